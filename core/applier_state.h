@@ -17,6 +17,11 @@ constexpr int32_t DescriptionCapacity = 1000; // bytes of text; one more holds t
 constexpr int32_t DisplayCapacity = 2004;     // expanded description with its terminating zero
 
 enum class UiState { Idle, Busy };
+// The window's six controls, in the order the window creates them.
+enum class Control { ExitButton, ApplyButton, BrowseButton, TargetEdit, InfoBox, OutputList };
+constexpr int ControlCount = 6;
+// The icon a box shows.
+enum class BoxKind { Plain, Error, Warning, Question };
 
 // One accepted old version of a patched file, decoded from its 32 stored bytes.
 struct SourceVariant {

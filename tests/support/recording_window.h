@@ -1,14 +1,17 @@
-// A window stand-in for tests: it records every line, box and question, and answers questions
-// from a script.
+// A window stand-in for tests: it records every line, box, question and window step, and answers
+// questions and the file dialog from a script.
 #pragma once
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "core/applier_state.h"
+
 struct RecordedBox {
     std::string Text;
     std::string Caption;
+    BoxKind Kind = BoxKind::Plain;
 };
 
 struct RecordingWindow {
@@ -16,7 +19,11 @@ struct RecordingWindow {
     std::vector<RecordedBox> Boxes;  // boxes and questions, in order
     std::string InfoBox;             // last text of the info box
     std::string TargetEdit;          // last text of the target edit
+    std::string ExitButton;          // last text of the exit button
     std::deque<bool> Answers;        // answers to the next questions; No when empty
+    std::deque<std::string> Chosen;  // files chosen in the next file dialogs; cancelled when empty
+    std::vector<UiState> UiStates;   // SetUiState calls, in order
+    std::vector<std::string> Steps;  // what was asked of the window itself, e.g. "hide ApplyButton"
     int Pumps = 0;                   // PumpMessages calls
     int InfoBoxSets = 0;             // texts given to the info box
 };
