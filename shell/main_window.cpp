@@ -99,6 +99,8 @@ void OnControlCommand(Control Which)
         BrowseForTarget();
         break;
     case Control::ApplyButton:
+        // Only the startup run searches, also when this click comes while it is ending.
+        State.SearchMode = false;
         State.TargetPath = PlatformGetControlText(Control::TargetEdit);
         if (!State.TargetPath.empty())
             StartRun();

@@ -154,9 +154,12 @@ TEST_F(Window, ApplyTakesTheEditTextAndRunsOnlyWithOne)
     EXPECT_EQ(State.TargetPath, "");
     EXPECT_TRUE(Recorder.UiStates.empty());
 
-    // No patch file: the run starts and ends in its error box.
+    // No patch file: the run starts and ends in its error box. The startup run's search mode,
+    // still on while that run ends, is not this run's.
     Recorder.TargetEdit = "C:\\Elsewhere";
+    State.SearchMode = true;
     OnControlCommand(Control::ApplyButton);
+    EXPECT_FALSE(State.SearchMode);
     EXPECT_EQ(State.TargetPath, "C:\\Elsewhere");
     EXPECT_EQ(Recorder.UiStates, (std::vector<UiState>{UiState::Busy, UiState::Idle}));
     ASSERT_EQ(Recorder.Boxes.size(), 1u);

@@ -2,10 +2,11 @@
 // GUI tests run it under Wine beside tarnwel.exe.
 //
 // Usage: tarnwel_gui_driver STEP [ARGUMENT]... ; the steps run in order and print what they read,
-// texts as the raw bytes of the ANSI code page. A step that waits gives up after 30 seconds; then
+// texts as the bytes of the ANSI code page with control characters escaped (\r, \n). A step that waits gives up after 30 seconds; then
 // the driver says why on stderr and exits with 1.
 //
-//   window              wait for the main window (class "Tarnwel GUI"), visible or not
+//   window              wait for the main window (class "Tarnwel GUI") and its controls, visible
+//                       or not; the steps that need the window wait for it themselves
 //   layout              the main window and its children in creation order: class, rectangle
 //                       (children in client coordinates), style, extended style, text
 //   metrics             the full-screen client size the window centres itself in
@@ -14,7 +15,9 @@
 //   lines               the output list, one "line: TEXT" each
 //   wait-lines N        until the output list holds at least N lines
 //   wait-hidden N       until child N is hidden
-//   boxes               every message box or dialog of the program: caption, owner, texts, buttons
+//   boxes               waits for a message box or dialog of the program, then prints each open
+//                       one: caption, owner, texts, buttons (Y, N, O for OK, C for Cancel)
+//   window-state        whether the main window is there, and whether it shows
 //   press ok|yes|no|cancel   press that button of the program's box and wait until it is gone
 //   dialog              the file dialog: caption and the texts of its edit fields
 //   click N             WM_COMMAND for child N, as its click would send (posted)
@@ -71,11 +74,29 @@ std::string ClassOf(HWND Window)
     return Name;
 }
 
+// Control characters are written as escapes, so that every text stays on its line.
+std::string Escaped(const std::string& Text)
+{
+    std::string Out;
+    for (char C : Text) {
+        char Escape[8];
+        if (C == '\r' || C == '\n' || C == '\t') {
+            Out += C == '\r' ? "\\r" : C == '\n' ? "\\n" : "\\t";
+        } else if ((unsigned char)C < 0x20) {
+            std::snprintf(Escape, sizeof Escape, "\\x%02x", (unsigned char)C);
+            Out += Escape;
+        } else {
+            Out += C;
+        }
+    }
+    return Out;
+}
+
 std::string TextOf(HWND Window)
 {
     char Text[4096] = {};
     SendMessageTimeoutA(Window, WM_GETTEXT, sizeof Text, (LPARAM)Text, SMTO_BLOCK, 5000, nullptr);
-    return Text;
+    return Escaped(Text);
 }
 
 std::vector<HWND> Children(HWND Parent)
@@ -86,18 +107,24 @@ std::vector<HWND> Children(HWND Parent)
     return Found;
 }
 
+void NeedMainWindow();
+
 HWND Child(int Index)
 {
+    NeedMainWindow();
     std::vector<HWND> All = Children(MainWindow);
     if (Index < 0 || Index >= (int)All.size())
         Fail("the main window has no child " + std::to_string(Index));
     return All[Index];
 }
 
+void StepWindow();
+
+// The steps that need the main window find it themselves.
 void NeedMainWindow()
 {
     if (!MainWindow)
-        Fail("no main window yet: start with the step \"window\"");
+        StepWindow();
 }
 
 // Top-level dialogs of other processes: the program's message boxes and its file dialog.
@@ -130,9 +157,13 @@ void PrintRect(const char* Label, const RECT& R)
     std::printf("%s x=%ld y=%ld w=%ld h=%ld", Label, R.left, R.top, R.right - R.left, R.bottom - R.top);
 }
 
+// The window counts once its controls exist: they are made while it is being created.
 void StepWindow()
 {
-    WaitFor("the main window", [] { return (MainWindow = FindWindowA("Tarnwel GUI", nullptr)) != nullptr; });
+    WaitFor("the main window", [] {
+        MainWindow = FindWindowA("Tarnwel GUI", nullptr);
+        return MainWindow && Children(MainWindow).size() >= 6;
+    });
 }
 
 void StepLayout()
@@ -194,7 +225,7 @@ void StepLines()
         int Bytes = Length > 0 ? WideCharToMultiByte(CP_ACP, 0, Wide.c_str(), (int)Length, &Narrow[0],
                                                      (int)Narrow.size(), nullptr, nullptr)
                                : 0;
-        std::printf("line: %s\n", Narrow.substr(0, Bytes).c_str());
+        std::printf("line: %s\n", Escaped(Narrow.substr(0, Bytes)).c_str());
     }
 }
 
@@ -229,11 +260,16 @@ void PrintBox(HWND Box)
 
 void StepBoxes()
 {
-    std::vector<HWND> Found = Boxes();
-    if (Found.empty())
-        std::printf("no box\n");
+    std::vector<HWND> Found;
+    WaitFor("a message box", [&] { return !(Found = Boxes()).empty(); });
     for (HWND Box : Found)
         PrintBox(Box);
+}
+
+void StepWindowState()
+{
+    HWND Main = FindWindowA("Tarnwel GUI", nullptr);
+    std::printf("main window %s\n", !Main ? "none" : IsWindowVisible(Main) ? "visible" : "hidden");
 }
 
 void StepPress(const std::string& Button)
@@ -333,6 +369,7 @@ int main(int argc, char** argv)
         else if (Step == "wait-lines") StepWaitLines(Number(Argument()));
         else if (Step == "wait-hidden") StepWaitHidden(Number(Argument()));
         else if (Step == "boxes") StepBoxes();
+        else if (Step == "window-state") StepWindowState();
         else if (Step == "press") StepPress(Argument());
         else if (Step == "dialog") StepDialog();
         else if (Step == "click") { int N = Number(Argument()); Post(WM_COMMAND, BN_CLICKED << 16, (LPARAM)Child(N)); }
