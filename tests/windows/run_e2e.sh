@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs the 64-bit Windows applier under Wine end to end: a multi-file run with backup and time
+# Runs the 64-bit Windows console applier under Wine end to end: a multi-file run with backup and time
 # stamps, a target named by a registry value set with reg, and the console contract (usage, bad
 # patches, a self-applying program, a search answered from stdin). Patches come from the native
 # builder; trees are made afresh in build-win64/e2e-scratch. Prints one line per check and exits
 # non-zero when any check fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-exe=$root/build-win64/tarnwel.exe
+exe=$root/build-win64/tarnwel-cli.exe
 builder=$root/build/tarnwel-build
 scratch=$root/build-win64/e2e-scratch
 wine=/usr/lib/wine/wine64
