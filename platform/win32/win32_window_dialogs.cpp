@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cstddef>
 
 // The dialog's record and buffer live as long as the program.
 struct ChooseFileDialog {
@@ -13,8 +14,10 @@ struct ChooseFileDialog {
 
 static ChooseFileDialog Dialog;
 
+// The record without the fields that later systems added: 76 bytes in a 32-bit program.
+constexpr DWORD DialogRecordSize = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
 #ifndef _WIN64
-static_assert(OPENFILENAME_SIZE_VERSION_400A == 76, "the dialog record without its later fields");
+static_assert(DialogRecordSize == 76, "the dialog record of 32-bit Windows without its later fields");
 #endif
 
 static UINT BoxIcon(BoxKind Kind)
@@ -40,7 +43,7 @@ bool PlatformAskYesNo(const std::string& Text, const std::string& Caption, BoxKi
 bool PlatformChooseFile(const std::string& Initial, const std::string& Title, std::string& Chosen)
 {
     OPENFILENAMEA& R = Dialog.Record;
-    R.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    R.lStructSize = DialogRecordSize;
     R.hwndOwner = Window.Main;
     R.hInstance = Window.Instance;
     R.lpstrFile = Dialog.Name;

@@ -24,6 +24,7 @@
 //   syschar C           WM_SYSCHAR for character C, as Alt+C would send (posted)
 //   set-edit TEXT       the target edit's text (sent)
 //   close               WM_CLOSE, as the close box would send (posted)
+//   lbutton X Y         WM_LBUTTONDOWN at X, Y in client coordinates, as a click would send (posted)
 //   wait-gone           until the main window is destroyed
 //   sleep MS            wait MS milliseconds
 //   screen-rect         the main window's rectangle on the screen, "X Y WIDTH HEIGHT"
@@ -127,19 +128,20 @@ void NeedMainWindow()
         StepWindow();
 }
 
+BOOL CALLBACK CollectBox(HWND Window, LPARAM Into)
+{
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
+    if (Process != GetCurrentProcessId() && IsWindowVisible(Window) && ClassOf(Window) == "#32770")
+        ((std::vector<HWND>*)Into)->push_back(Window);
+    return TRUE;
+}
+
 // Top-level dialogs of other processes: the program's message boxes and its file dialog.
 std::vector<HWND> Boxes()
 {
     std::vector<HWND> Found;
-    EnumWindows(
-        [](HWND Window, LPARAM Into) -> BOOL {
-            DWORD Process = 0;
-            GetWindowThreadProcessId(Window, &Process);
-            if (Process != GetCurrentProcessId() && IsWindowVisible(Window) && ClassOf(Window) == "#32770")
-                ((std::vector<HWND>*)Into)->push_back(Window);
-            return TRUE;
-        },
-        (LPARAM)&Found);
+    EnumWindows(CollectBox, (LPARAM)&Found);
     return Found;
 }
 
@@ -376,6 +378,7 @@ int main(int argc, char** argv)
         else if (Step == "syschar") Post(WM_SYSCHAR, (unsigned char)Argument()[0], 1 | 1 << 29);
         else if (Step == "set-edit") StepSetEdit(Argument());
         else if (Step == "close") Post(WM_CLOSE, 0, 0);
+        else if (Step == "lbutton") { int X = Number(Argument()); Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, Number(Argument()))); }
         else if (Step == "wait-gone") { NeedMainWindow(); WaitFor("the main window to close", [] { return !IsWindow(MainWindow); }); }
         else if (Step == "sleep") Sleep((DWORD)Number(Argument()));
         else if (Step == "screen-rect") StepScreenRect();

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the windowed 64-bit applier under Wine on a virtual display and works its window from
 # outside with tarnwel_gui_driver, as a user would: its layout, the startup run with its search
-# question, a run error and a second run, the busy window, the accelerators, the file dialog, and
-# the boxes of a bad patch and of a missing one. Leaves a screenshot of the window after a run in
-# build-win64/gui-scratch/window.png. Prints one line per check and exits non-zero when any fails.
+# question, a run error and a second run, the busy window, the accelerators, the links, the file
+# dialog, and the boxes of a bad patch and of a missing one. Leaves a screenshot of the window
+# after a run in build-win64/gui-scratch/window.png. Prints one line per check and exits non-zero when any fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$root/build-win64/tarnwel.exe
@@ -33,9 +33,20 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start:"; cat "$scratch/xvfb.log"; exit 1; }
 export DISPLAY=:$(cat "$scratch/display")
 
+# The Wine name of a host path: the host's / is drive Z:.
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
 # Without a window manager Wine draws caption and frame itself.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
   { echo "cannot prepare the Wine prefix"; exit 1; }
+
+# The links open their address through the handler of its scheme; in this prefix the handler
+# of each scheme adds the address to a file of its own instead.
+for scheme in mailto https; do
+  printf '@echo %%~1>>"%s"\r\n' "$(winpath "$scratch/$scheme.txt")" >"$scratch/$scheme.bat"
+  "$wine" reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "\"$(winpath "$scratch/$scheme.bat")\" \"%1\"" /f \
+    >/dev/null 2>&1 || { echo "cannot set the $scheme handler"; exit 1; }
+done
 
 checks=0
 failures=0
@@ -51,9 +62,6 @@ check() {
     failures=$((failures + 1))
   fi
 }
-
-# The Wine name of a host path: the host's / is drive Z:.
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 # start FOLDER PROGRAM ARGS...: starts the program in FOLDER, in the background, for two minutes
 # at most. finish then waits for it and sets $code.
@@ -206,10 +214,16 @@ $(checking "  目前的資料夾   ")
 $declined_lines
 $all_usable
 EOF
+check "clicks on the two links and right of them" drive lbutton 100 355 lbutton 200 355 lbutton 300 355
 check "the close box closes at once" drive close wait-gone
 finish
 check "exit code 0" exit_is 0
 check "the folder is still release 1.0" same_tree "$scratch/declined" "$old"
+# The links' programs run on by themselves; give them time.
+for _ in $(seq 150); do [ -s "$scratch/mailto.txt" ] && [ -s "$scratch/https.txt" ] && break; sleep 0.2; done
+check "each link started its address once, the click beside them nothing" diff -u \
+  <(printf '%s\n' mailto:author@tarnwel.org https://tarnwel.org/author/) \
+  <(cat "$scratch/mailto.txt" "$scratch/https.txt" 2>/dev/null | tr -d '\r')
 
 # --- 3. A target where nothing fits: the run error; the user types the right folder and applies.
 echo "== a run error, then another target typed and applied"
