@@ -6,6 +6,7 @@
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
 #include "shell/message_catalogue.h"
 
@@ -110,10 +111,10 @@ static bool CopyFromPayload(int32_t Size)
 void HandleEmbeddedFile(bool CheckOnly)
 {
     PlatformTakeError();
-    uint8_t Raw[8];
-    ReadPayload(Raw, 8);
-    int32_t Size = (int32_t)ReadLe32(Raw);
-    uint32_t Time = ReadLe32(Raw + 4);
+    uint8_t Raw[EmbeddedFieldsSize];
+    ReadPayload(Raw, EmbeddedFieldsSize);
+    int32_t Size = (int32_t)ReadLe32(Raw + EmbeddedLayout::Size);
+    uint32_t Time = ReadLe32(Raw + EmbeddedLayout::Time);
     if (Size < 0)
         AbortWithMessage(0);
     if (CheckOnly) {

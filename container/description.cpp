@@ -1,6 +1,7 @@
 // Decodes the patch description from its OEM bytes and shows it in the info box.
 #include "container/patch_block.h"
 #include "core/applier_state.h"
+#include "core/patch_format.h"
 #include "shell/window_ops.h"
 
 // The byte shown for each byte of the description (code page 437 into Windows-1252).
@@ -34,7 +35,7 @@ void DecodeDescription()
     uint8_t* Text = State.DescriptionBuffer;
     int32_t Length = State.DescriptionLength;
     for (int32_t P = 0; P < Length; P++) {
-        if (P + 1 < Length && Text[P] == '#' && Text[P + 1] == '%') {
+        if (P + 1 < Length && Text[P] == DescriptionEndFirst && Text[P + 1] == DescriptionEndSecond) {
             Text[P] = 0;
             return;
         }

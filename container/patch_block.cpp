@@ -6,40 +6,32 @@
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
 #include "shell/fixed_texts.h"
 #include "shell/message_catalogue.h"
 #include "shell/window_ops.h"
 
-constexpr int32_t PatchVersionAccepted = 190;
-constexpr uint8_t ModeMultiFile = 2;
-constexpr uint8_t FlagCompressed = 0x01;
-constexpr uint8_t FlagRegistry = 0x02;
-constexpr int32_t HeaderMagicOffset = 0;
-constexpr int32_t HeaderVersionOffset = 4;
-constexpr int32_t HeaderModeOffset = 8;
-constexpr int32_t HeaderFlagsOffset = 9;
-constexpr int32_t HeaderDescriptionOffset = 74;
 constexpr int32_t PayloadCopyPiece = 57344; // whole pages, and within one platform call
 
 int32_t HeaderVersion()
 {
-    return (int32_t)ReadLe32(State.HeaderCopy + HeaderVersionOffset);
+    return (int32_t)ReadLe32(State.HeaderCopy + HeaderLayout::Version);
 }
 
 uint8_t HeaderMode()
 {
-    return State.HeaderCopy[HeaderModeOffset];
+    return State.HeaderCopy[HeaderLayout::Mode];
 }
 
 uint8_t HeaderFlags()
 {
-    return State.HeaderCopy[HeaderFlagsOffset];
+    return State.HeaderCopy[HeaderLayout::Flags];
 }
 
 uint16_t HeaderDescriptionLength()
 {
-    return ReadLe16(State.HeaderCopy + HeaderDescriptionOffset);
+    return ReadLe16(State.HeaderCopy + HeaderLayout::DescriptionLength);
 }
 
 // Creation is retried under fresh names, but not forever: a missing temporary directory or a
@@ -62,7 +54,7 @@ void CreatePayloadBuffer()
 {
     CreatePayloadFile();
     int32_t Remaining = PlatformFileSize(State.PatchFile) - PlatformFilePosition(State.PatchFile);
-    if (HeaderFlags() & FlagCompressed)
+    if (HeaderFlags() & PatchFlagCompressed)
         AbortWithText(CompressionText);
     uint8_t Buffer[PayloadCopyPiece];
     while (Remaining > 0) {
@@ -92,16 +84,18 @@ static void ReadTrailerAndHeader(int32_t Size)
 {
     uint8_t Trailer[PatchTrailerSize];
     PlatformSeek(State.PatchFile, Size - PatchTrailerSize);
-    bool Ok = ReadBlock(State.PatchFile, Trailer, 4) && ReadBlock(State.PatchFile, Trailer + 4, 4);
+    bool Ok = ReadBlock(State.PatchFile, Trailer + TrailerLayout::BlockLength, 4) &&
+              ReadBlock(State.PatchFile, Trailer + TrailerLayout::Magic, 4);
     if (!Ok)
         AbortWithMessage(12);
-    int64_t HeaderPosition = (int64_t)Size - (int32_t)ReadLe32(Trailer);
+    int64_t HeaderPosition = (int64_t)Size - (int32_t)ReadLe32(Trailer + TrailerLayout::BlockLength);
     if (HeaderPosition < 0 || HeaderPosition > INT32_MAX)
         AbortWithMessage(12);
     PlatformSeek(State.PatchFile, (int32_t)HeaderPosition);
     if (!ReadBlock(State.PatchFile, State.HeaderCopy, PatchHeaderSize))
         AbortWithMessage(12);
-    if (ReadLe32(Trailer + 4) != PatchMagic || ReadLe32(State.HeaderCopy + HeaderMagicOffset) != PatchMagic)
+    if (ReadLe32(Trailer + TrailerLayout::Magic) != PatchMagic ||
+        ReadLe32(State.HeaderCopy + HeaderLayout::Magic) != PatchMagic)
         AbortWithMessage(14);
 }
 
@@ -129,15 +123,15 @@ void ReadPatchBlock()
     CreatePayloadBuffer();
     ReadDescription();
     State.BackupDirName = ReadPayloadString();
-    if (HeaderFlags() & FlagRegistry) {
+    if (HeaderFlags() & PatchFlagRegistry) {
         State.RegistryKeyPath = ReadPayloadString();
         State.RegistryValueName = ReadPayloadString();
     }
-    if (HeaderVersion() != PatchVersionAccepted) {
+    if (HeaderVersion() != SupportedPatchVersion) {
         State.TargetPath = IntToDecimal(HeaderVersion());
         AbortWithMessage(15);
     }
-    State.MultiFileMode = HeaderMode() == ModeMultiFile;
+    State.MultiFileMode = HeaderMode() == PatchModeMultiFile;
     if (!IsAcceptableBackupName(State.BackupDirName))
         AbortWithMessage(0);
     bool FirstRead = State.KnownPatchSize != Size;

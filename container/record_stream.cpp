@@ -5,18 +5,19 @@
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
 
 static void ReadFixedBlock()
 {
     uint8_t Raw[RecordFixedSize];
     ReadPayload(Raw, RecordFixedSize);
-    State.Record.NewCrc = ReadLe32(Raw + 0);
-    State.Record.NewSize = (int32_t)ReadLe32(Raw + 4);
-    State.Record.NewTime = ReadLe32(Raw + 8);
-    State.Record.VariantCount = ReadLe16(Raw + 12);
-    State.Record.RecordFlags = Raw[14];
-    State.Record.Reserved = Raw[15];
+    State.Record.NewCrc = ReadLe32(Raw + RecordLayout::NewCrc);
+    State.Record.NewSize = (int32_t)ReadLe32(Raw + RecordLayout::NewSize);
+    State.Record.NewTime = ReadLe32(Raw + RecordLayout::NewTime);
+    State.Record.VariantCount = ReadLe16(Raw + RecordLayout::VariantCount);
+    State.Record.RecordFlags = Raw[RecordLayout::RecordFlags];
+    State.Record.Reserved = Raw[RecordLayout::Reserved];
 }
 
 // Reads a window pair when the record carries windows; both are 0 otherwise.
@@ -26,24 +27,24 @@ static void ReadWindow(int32_t& Start, int32_t& Length)
     Length = 0;
     if (!(State.Record.RecordFlags & RecordHasWindows))
         return;
-    uint8_t Raw[8];
-    ReadPayload(Raw, 4);
-    ReadPayload(Raw + 4, 4);
-    Start = (int32_t)ReadLe32(Raw);
-    Length = (int32_t)ReadLe32(Raw + 4);
+    uint8_t Raw[WindowSize];
+    ReadPayload(Raw + WindowLayout::Start, 4);
+    ReadPayload(Raw + WindowLayout::Length, 4);
+    Start = (int32_t)ReadLe32(Raw + WindowLayout::Start);
+    Length = (int32_t)ReadLe32(Raw + WindowLayout::Length);
 }
 
 static void ReadSourceVariant(SourceVariant& Variant)
 {
     uint8_t Raw[SourceVariantSize];
     ReadPayload(Raw, SourceVariantSize);
-    Variant.OldCrc = ReadLe32(Raw + 0);
-    Variant.OldSize = (int32_t)ReadLe32(Raw + 4);
+    Variant.OldCrc = ReadLe32(Raw + VariantLayout::OldCrc);
+    Variant.OldSize = (int32_t)ReadLe32(Raw + VariantLayout::OldSize);
     for (int K = 0; K < SubStreamCount; K++)
-        Variant.StreamLengths[K] = (int32_t)ReadLe32(Raw + 8 + 4 * K);
-    Variant.LengthReuse = ReadLe16(Raw + 28);
-    Variant.VariantFlags = Raw[30];
-    Variant.BlockSize = Raw[31];
+        Variant.StreamLengths[K] = (int32_t)ReadLe32(Raw + VariantLayout::StreamLengths + 4 * K);
+    Variant.LengthReuse = ReadLe16(Raw + VariantLayout::LengthReuse);
+    Variant.VariantFlags = Raw[VariantLayout::VariantFlags];
+    Variant.BlockSize = Raw[VariantLayout::BlockSize];
 }
 
 // A name that would reach outside the target, or a device, refuses the whole patch.

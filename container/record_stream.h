@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
-constexpr uint8_t RecordEnd = 0;
-constexpr uint8_t RecordPatched = 1;
-constexpr uint8_t RecordEmbedded = 2;
+#include "core/patch_format.h"
 
-constexpr uint8_t RecordHasWindows = 0x01;
-constexpr uint8_t RecordOptional = 0x02;
-
+// Reads the next record into the state; returns its type (RecordEnd, RecordPatched or
+// RecordEmbedded). A single-file patch's one record reads as RecordPatched.
 uint8_t ReadFileRecord();

@@ -5,16 +5,7 @@
 #include <string>
 
 #include "core/file_object.h"
-
-constexpr uint32_t PatchMagic = 0x3E7F8443;
-constexpr int32_t PatchHeaderSize = 76;
-constexpr int32_t PatchTrailerSize = 8;
-constexpr int32_t SourceVariantSize = 32;
-constexpr int32_t RecordFixedSize = 16;
-constexpr int MaxVariants = 20;
-constexpr int SubStreamCount = 5;
-constexpr int32_t DescriptionCapacity = 1000; // bytes of text; one more holds the terminating zero
-constexpr int32_t DisplayCapacity = 2004;     // expanded description with its terminating zero
+#include "core/patch_format.h"
 
 enum class UiState { Idle, Busy };
 

@@ -5,13 +5,12 @@
 
 #include "apply/checksum.h"
 #include "container/patch_block.h"
+#include "core/patch_format.h"
 #include "delta/decoder_io.h"
 #include "delta/substreams.h"
 #include "platform/platform.h"
 #include "shell/window_ops.h"
 
-constexpr uint8_t NumberRangeIsSum = 0x01;
-constexpr uint8_t PlainTails = 0x02;
 constexpr int MissingOldFileMessage = 5;
 constexpr int OutputNotCreatedMessage = 9;
 
@@ -37,10 +36,10 @@ static bool OldFileMatches(const SourceVariant& Variant, int32_t WindowStart, in
 static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
 {
     DecoderState& Decoder = State.Decoder;
-    Decoder.NumberRange = (Variant.VariantFlags & NumberRangeIsSum)
+    Decoder.NumberRange = (Variant.VariantFlags & VariantNumberRangeIsSum)
                               ? AddWrapped(Decoder.BaseSize, ResultSize)
                               : std::max(Decoder.BaseSize, ResultSize);
-    Decoder.AddDeltas = !(Variant.VariantFlags & PlainTails);
+    Decoder.AddDeltas = !(Variant.VariantFlags & VariantPlainTails);
     Decoder.CommandBytesLeft = Variant.StreamLengths[NumberStream];
     Decoder.LengthReuse = Variant.LengthReuse;
     Decoder.BlockSize = Variant.BlockSize;

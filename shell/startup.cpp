@@ -4,6 +4,7 @@
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
 #include "shell/fixed_texts.h"
@@ -14,14 +15,14 @@
 constexpr int ExitUsage = 1;
 constexpr int ExitBadPatch = 255;
 
-// Only the last four bytes are looked at; the block itself is validated later.
+// Only the trailer's magic, the last four bytes, is looked at; the block itself is validated later.
 void ProbeOwnFile()
 {
     State.EmbeddedPatch = false;
     FileObject Own;
     if (PlatformOpenRead(Own, PlatformOwnPath())) {
         uint8_t Magic[4];
-        PlatformSeek(Own, PlatformFileSize(Own) - 4);
+        PlatformSeek(Own, PlatformFileSize(Own) - PatchTrailerSize + TrailerLayout::Magic);
         PlatformRead(Own, Magic, 4);
         if (PlatformTakeError() == 0 && ReadLe32(Magic) == PatchMagic) {
             State.PatchPath = Own.Path;

@@ -163,7 +163,7 @@ TEST_F(RecordStream, WindowsAreReadWhenFlagged)
 TEST_F(RecordStream, SingleFileRecordHasNoNames)
 {
     PatchSpec Layout;
-    Layout.Mode = SingleFileMode;
+    Layout.Mode = PatchModeSingleFile;
     RecordSpec R = Patched("", {Variant("", 8), Variant("", 8)});
     R.Patched.Optional = true;
     Layout.Records = {R};

@@ -159,7 +159,7 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
         Record.Patched.Optional = C.Optional;
         PatchSpec Layout = MultiPatch({Record});
         if (!C.Multi)
-            Layout.Mode = SingleFileMode;
+            Layout.Mode = PatchModeSingleFile;
         WritePatch(Layout, State.PatchPath);
         std::string File = C.Multi ? Target + "/a.txt" : Target + "/X";
         if (!C.Multi)

@@ -14,6 +14,7 @@
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "core/patch_abort.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
@@ -129,10 +130,10 @@ void VerifyPatchedFile(const FilePlan& Plan)
 
 void VerifyEmbeddedFile(const FilePlan& Plan)
 {
-    uint8_t Fields[8];
-    ReadPayload(Fields, 8);
-    if (State.CurrentFileName != Plan.Name || (int32_t)ReadLe32(Fields) != Plan.NewSize ||
-        ReadLe32(Fields + 4) != Plan.NewTime)
+    uint8_t Fields[EmbeddedFieldsSize];
+    ReadPayload(Fields, EmbeddedFieldsSize);
+    if (State.CurrentFileName != Plan.Name || (int32_t)ReadLe32(Fields + EmbeddedLayout::Size) != Plan.NewSize ||
+        ReadLe32(Fields + EmbeddedLayout::Time) != Plan.NewTime)
         Mismatch("the applier reads a different record for " + Named(Plan));
     std::ifstream In(Plan.NewPath, std::ios::binary);
     std::vector<char> Expected(1 << 16), Stored(1 << 16);

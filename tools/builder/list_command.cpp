@@ -8,6 +8,7 @@
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
 #include "tools/builder/builder_commands.h"
@@ -109,10 +110,10 @@ void PrintPatchedFile()
 // points backwards or past the end of the patch.
 void ListEmbeddedFile()
 {
-    uint8_t Fields[8];
-    ReadPayload(Fields, 8);
-    int32_t Size = (int32_t)ReadLe32(Fields);
-    uint32_t Time = ReadLe32(Fields + 4);
+    uint8_t Fields[EmbeddedFieldsSize];
+    ReadPayload(Fields, EmbeddedFieldsSize);
+    int32_t Size = (int32_t)ReadLe32(Fields + EmbeddedLayout::Size);
+    uint32_t Time = ReadLe32(Fields + EmbeddedLayout::Time);
     int32_t Position = PlatformFilePosition(State.PayloadBuffer);
     int32_t End = PlatformFileSize(State.PayloadBuffer);
     if (Size < 0)

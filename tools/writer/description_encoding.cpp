@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "container/patch_block.h"
-#include "core/applier_state.h"
+#include "core/patch_format.h"
 #include "shell/windows_1252.h"
 
 namespace {
@@ -98,7 +98,7 @@ bool EncodeDescription(const std::string& Utf8, std::vector<uint8_t>& Stored, st
         DisplayBytes += Byte == LineBreakByte ? LineBreakDisplayBytes : 1;
     }
     for (size_t i = 0; i + 1 < Stored.size(); i++)
-        if (Stored[i] == '#' && Stored[i + 1] == '%') {
+        if (Stored[i] == DescriptionEndFirst && Stored[i + 1] == DescriptionEndSecond) {
             Error = "the description holds \"#%\", which would end it there";
             return false;
         }
