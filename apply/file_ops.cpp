@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
 #include "core/patch_format.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 constexpr int32_t CopyPiece = 65536;
 

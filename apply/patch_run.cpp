@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "apply/record_pass.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 // The registry value, when the patch names one and it can be read, says where the old
 // versions are; the new files still go where the run was pointed.

@@ -1,15 +1,15 @@
 // One pass over the record stream: check that every file can be produced, or apply the patch.
 #include "apply/record_pass.h"
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
 #include "apply/file_ops.h"
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 // Where one patched file's new version comes from.
 struct FileSource {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 #include "tools/writer/command_encoder.h"
 
 // The applier's window is not needed here: nothing is shown and nothing waits.

@@ -1,6 +1,7 @@
 // Exact-length block reads and writes, and the reads of patch data from the payload buffer.
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/patch_format.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 // The byte shown for each byte of the description (code page 437 into Windows-1252).
 static const uint8_t OemToAnsiTable[256] = {

@@ -2,15 +2,16 @@
 // temporary file from which every later read of patch data is made.
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/name_rules.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
 #include "core/patch_format.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 constexpr int32_t PayloadCopyPiece = 57344; // whole pages, and within one platform call
 

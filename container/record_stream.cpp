@@ -1,6 +1,7 @@
 // Reads the record stream of patched and embedded files, one record per call.
 #include "container/record_stream.h"
 
+#include "container/abort.h"
 #include "container/name_rules.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"

@@ -1,7 +1,7 @@
 // Reads the combined source, the old file followed by the output so far, and copies from it.
 #include <algorithm>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "delta/reconstruct.h"

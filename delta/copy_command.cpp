@@ -1,5 +1,5 @@
 // The copy command: a range of the combined source, then the tail bytes with their differences.
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "delta/reconstruct.h"

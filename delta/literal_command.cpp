@@ -1,7 +1,7 @@
 // The literal command: bytes of sub-stream 3 in pieces, each taken plain or added to the source.
 #include <algorithm>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "delta/substreams.h"

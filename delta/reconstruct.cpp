@@ -3,13 +3,14 @@
 
 #include <algorithm>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/patch_format.h"
 #include "delta/decoder_io.h"
 #include "delta/substreams.h"
 #include "platform/platform.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 constexpr int MissingOldFileMessage = 5;
 constexpr int OutputNotCreatedMessage = 9;

@@ -1,6 +1,7 @@
 // Cuts one variant's five sub-streams out of the payload into temporary files of their own.
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/substreams.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/substreams.h"

@@ -4,7 +4,7 @@
 #include "apply/patch_run.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 constexpr int ExitRunAborted = 2;
 

@@ -1,16 +1,17 @@
 // The program entry: where the patch comes from, the command line, the validation and the run.
 #include "shell/startup.h"
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
 #include "core/patch_format.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
 #include "shell/run_starter.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 constexpr int ExitUsage = 1;
 constexpr int ExitBadPatch = 255;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/applier_state.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
 #include "tests/support/recording_window.h"
 
 namespace {

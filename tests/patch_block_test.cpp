@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
 

@@ -4,8 +4,7 @@
 
 #include <functional>
 
-#include "apply/checksum.h"
-#include "container/patch_block.h"
+#include "checksum/checksum.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
 #include "tests/support/decoder_harness.h"

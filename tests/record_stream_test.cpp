@@ -1,12 +1,13 @@
 // Walking the record stream in both modes, with and without windows, and refusing bad records.
 #include <gtest/gtest.h>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
 

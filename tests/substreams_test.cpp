@@ -1,7 +1,7 @@
 // Tests of cutting the sub-streams and of reading their bits and numbers.
 #include <gtest/gtest.h>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "delta/substreams.h"

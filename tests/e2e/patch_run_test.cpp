@@ -10,11 +10,12 @@
 
 #include "apply/patch_run.h"
 #include "apply/record_pass.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 #include "tests/support/delta_fixtures.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"

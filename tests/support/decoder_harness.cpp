@@ -5,12 +5,13 @@
 
 #include <filesystem>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/patch_abort.h"
 #include "delta/reconstruct.h"
 #include "delta/substreams.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
 

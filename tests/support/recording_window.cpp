@@ -1,7 +1,7 @@
 // A window stand-in for tests: it records every line, box and question.
 #include "tests/support/recording_window.h"
 
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 RecordingWindow Recorder;
 

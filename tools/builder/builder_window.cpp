@@ -1,6 +1,6 @@
 // The window operations for tarnwel-build: the applier's reader and decoder run here without a
 // window, so texts meant for the user of a patch are dropped and every question is answered No.
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 void AddLine(const std::string&)
 {

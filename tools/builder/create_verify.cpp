@@ -9,7 +9,8 @@
 #include <fstream>
 #include <random>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"

@@ -6,7 +6,7 @@
 
 #include "container/patch_block.h"
 #include "core/patch_format.h"
-#include "shell/windows_1252.h"
+#include "texts/windows_1252.h"
 
 namespace {
 

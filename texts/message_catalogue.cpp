@@ -1,14 +1,14 @@
 // The numbered message texts, their placeholders, and how emitted texts become output lines.
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 #include "core/applier_state.h"
-#include "shell/fixed_texts.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/window_ops.h"
 
 static const char* const MessageCatalogue[] = {
 #define CATALOGUE(N, Text) Text,
 #define FIXED_TEXT(Name, Text)
-#include "encoded_texts.inc" // shell/texts.inc in the build's character set
+#include "encoded_texts.inc" // texts/texts.inc in the build's character set
 #undef CATALOGUE
 #undef FIXED_TEXT
 };

@@ -1,5 +1,5 @@
 // The Windows-1252 character set, in which the window shows a patch's description.
-#include "shell/windows_1252.h"
+#include "texts/windows_1252.h"
 
 // Unicode of the Windows-1252 bytes 0x80 to 0x9F; the rest equal their Latin-1 codes.
 static const uint16_t HighControlRow[32] = {
