@@ -1,8 +1,8 @@
 // One pass over the record stream: check that every file can be produced, or apply the patch.
 #include "apply/record_pass.h"
 
-#include "checksum/checksum.h"
 #include "apply/file_ops.h"
+#include "checksum/checksum.h"
 #include "container/abort.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"

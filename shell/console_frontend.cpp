@@ -8,8 +8,8 @@
 
 #include "platform/platform.h"
 #include "shell/startup.h"
-#include "texts/windows_1252.h"
 #include "texts/window_ops.h"
+#include "texts/windows_1252.h"
 
 struct ConsoleState {
     std::string HeldLine; // the last output line, not yet printed

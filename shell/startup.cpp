@@ -5,12 +5,12 @@
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
-#include "core/patch_format.h"
 #include "core/patch_abort.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
+#include "shell/run_starter.h"
 #include "texts/fixed_texts.h"
 #include "texts/message_catalogue.h"
-#include "shell/run_starter.h"
 #include "texts/window_ops.h"
 
 constexpr int ExitUsage = 1;

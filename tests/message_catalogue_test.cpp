@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/applier_state.h"
+#include "tests/support/recording_window.h"
 #include "texts/fixed_texts.h"
 #include "texts/message_catalogue.h"
-#include "tests/support/recording_window.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "texts/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/message_catalogue.h"
 
 namespace {
 

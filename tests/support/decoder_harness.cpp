@@ -11,9 +11,9 @@
 #include "delta/reconstruct.h"
 #include "delta/substreams.h"
 #include "platform/platform.h"
-#include "texts/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/message_catalogue.h"
 
 // Bytes before the delta and after it, so that neither end of the payload hides a wrong position.
 constexpr int32_t PayloadLead = 5;
