@@ -59,13 +59,13 @@ void MoveToBackup(const std::string& Path)
     if (!PlatformFileExists(Path))
         return;
     if (BackupIsTargetItself())
-        AbortWithMessage(31);
+        AbortWithMessage(Msg::BackupMoveDenied);
     std::string Backup = State.TargetBase + "\\" + State.BackupDirName + "\\" + State.CurrentFileName;
     MakeDirectories(Backup);
     DeleteQuietly(Backup);
     PlatformMoveFile(Path, Backup);
     if (PlatformTakeError() != 0)
-        AbortWithMessage(31);
+        AbortWithMessage(Msg::BackupMoveDenied);
 }
 
 // A name beside the destination that no file has yet: the new content is written there and
@@ -117,7 +117,7 @@ void HandleEmbeddedFile(bool CheckOnly)
     int32_t Size = (int32_t)ReadLe32(Raw + EmbeddedLayout::Size);
     uint32_t Time = ReadLe32(Raw + EmbeddedLayout::Time);
     if (Size < 0)
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     if (CheckOnly) {
         PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + Size);
         return;
@@ -128,7 +128,7 @@ void HandleEmbeddedFile(bool CheckOnly)
     PlatformCreate(State.OutputFile, State.PlacingPath);
     State.OutputOpen = true;
     if (PlatformTakeError() != 0 || !CopyFromPayload(Size) || !FinishPlacing(State.OutputFile, State.EmbeddedPath, Time))
-        AbortWithMessage(8);
+        AbortWithMessage(Msg::WritingFileFailed);
 }
 
 // Copies Source into State.OutputFile; false when any read or write came out short.
@@ -148,16 +148,16 @@ void CopyIntoPlace(const std::string& Source, const std::string& Destination)
     PlatformOpenRead(State.SourceFile, Source);
     State.SourceOpen = true;
     if (PlatformTakeError() != 0)
-        AbortWithMessage(9);
+        AbortWithMessage(Msg::OpeningTempFileFailed);
     int32_t Size = PlatformFileSize(State.SourceFile);
     MakeDirectories(Destination);
     State.PlacingPath = PlacingName(Destination);
     PlatformCreate(State.OutputFile, State.PlacingPath);
     State.OutputOpen = true;
     if (PlatformTakeError() != 0)
-        AbortWithMessage(10);
+        AbortWithMessage(Msg::ReplacingFileDenied);
     if (!CopyWhole(Size) || !FinishPlacing(State.OutputFile, Destination, State.Record.NewTime))
-        AbortWithMessage(10);
+        AbortWithMessage(Msg::ReplacingFileDenied);
     PlatformClose(State.SourceFile);
     State.SourceOpen = false;
 }

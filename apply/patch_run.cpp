@@ -48,7 +48,7 @@ static bool OfferCandidate(const std::string& Path)
 {
     State.TargetPath = Path;
     State.TargetBase = Path;
-    return RecordPass(true, true) && AskYesNo(28, SearchCaption);
+    return RecordPass(true, true) && AskYesNo(Msg::ApplyHereQuestion, SearchCaption);
 }
 
 bool SearchTarget(const std::string& Directory, int Depth)
@@ -83,7 +83,7 @@ static void Search()
         Start += '\\';
     if (!SearchTarget(Start, 0)) {
         State.TargetPath = Saved;
-        AbortWithMessage(16);
+        AbortWithMessage(Msg::NotAppliedChooseTarget);
     }
 }
 
@@ -93,15 +93,15 @@ void RunPatch()
     ReadPatchBlock();
     ApplyRegistryValue();
     ResolveTarget();
-    EmitMessage(33);
+    EmitMessage(Msg::CheckingTarget);
     if (State.SearchMode)
         Search();
     SetControlText(Control::TargetEdit, State.TargetPath);
     if (!State.SearchMode && !RecordPass(true, false))
-        AbortWithMessage(17);
-    EmitMessage(24);
+        AbortWithMessage(Msg::NotApplicable);
+    EmitMessage(Msg::TestsOk);
     RecordPass(false, false);
-    EmitMessage(26);
+    EmitMessage(Msg::AppliedSuccessfully);
     PlatformClose(State.PatchFile);
     Cleanup();
 }

@@ -97,7 +97,7 @@ static bool PlaceOutput(const FileSource& Source, bool CheckOnly, bool Quiet)
         State.RebuiltOutput.clear();
         if (Quiet)
             return false;
-        AbortWithMessage(11);
+        AbortWithMessage(Msg::ChecksumMismatch);
     }
     if (!CheckOnly) {
         if (State.MultiFileMode && !Source.NewAtSource)
@@ -118,7 +118,7 @@ static bool ProcessPatchedFile(bool CheckOnly, bool Quiet)
 {
     bool ShowsResult = !Quiet && (!CheckOnly || State.MultiFileMode);
     if (ShowsResult)
-        EmitMessage(CheckOnly ? 18 : 21);
+        EmitMessage(CheckOnly ? Msg::CheckingFile : Msg::PatchingFile);
     FileSource Source;
     Source.AlreadyUpdated = IsNewVersion(PathUnder(State.TargetBase, State.CurrentFileName));
     if (!Source.AlreadyUpdated) {
@@ -131,16 +131,16 @@ static bool ProcessPatchedFile(bool CheckOnly, bool Quiet)
         if (!PlaceOutput(Source, CheckOnly, Quiet))
             return false;
         if (ShowsResult)
-            EmitMessage(37);
+            EmitMessage(Msg::FileDone);
     } else if (Source.AlreadyUpdated) {
         if (ShowsResult)
-            EmitMessage(36);
+            EmitMessage(Msg::AlreadyUpdated);
     } else if (State.FileOptional) {
         if (!Quiet)
-            EmitMessage(34);
+            EmitMessage(Msg::NoSourceOptionalFile);
     } else {
         if (!Quiet && State.MultiFileMode)
-            EmitMessage(35);
+            EmitMessage(Msg::NoSourceRequiredFile);
         return false;
     }
     return true;
@@ -158,7 +158,7 @@ bool RecordPass(bool CheckOnly, bool Quiet)
             return false;
         if (Type == RecordEmbedded) {
             if (!Quiet)
-                EmitMessage(CheckOnly ? 19 : 20);
+                EmitMessage(CheckOnly ? Msg::SkippingEmbeddedFile : Msg::WritingEmbeddedFile);
             HandleEmbeddedFile(CheckOnly);
         }
         if (!State.MultiFileMode)

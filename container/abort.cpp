@@ -40,14 +40,19 @@ void Cleanup()
     }
 }
 
-void AbortWithText(const std::string& Text)
+[[noreturn]] static void RaiseAbort(const std::string& Text, int Message)
 {
     Cleanup();
-    throw PatchAbort{Text};
+    throw PatchAbort{Text, Message};
 }
 
-void AbortWithMessage(int N)
+void AbortWithText(const std::string& Text)
+{
+    RaiseAbort(Text, NoMessageNumber);
+}
+
+void AbortWithMessage(Msg::Id N)
 {
     std::string Text = FormatCatalogueMessage(N);
-    AbortWithText(Text);
+    RaiseAbort(Text, N);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "texts/message_names.h"
+
 // Closes the old file and the output of a reconstruction, and closes and deletes its sub-stream
 // files.
 void CloseWorkFiles();
@@ -15,4 +17,4 @@ void Cleanup();
 [[noreturn]] void AbortWithText(const std::string& Text);
 
 // Cleanup, then raises PatchAbort with catalogue message N, formatted before the cleanup.
-[[noreturn]] void AbortWithMessage(int N);
+[[noreturn]] void AbortWithMessage(Msg::Id N);

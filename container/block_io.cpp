@@ -33,7 +33,7 @@ bool WriteBlock(FileObject& File, const void* Buffer, int32_t Count)
 void ReadPayload(void* Buffer, int32_t Count)
 {
     if (!ReadBlock(State.PayloadBuffer, Buffer, Count))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
 }
 
 std::string ReadPayloadString()

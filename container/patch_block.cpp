@@ -48,7 +48,7 @@ static void CreatePayloadFile()
         }
         PlatformClose(State.PayloadBuffer);
     }
-    AbortWithMessage(7);
+    AbortWithMessage(Msg::BufferingPatchDataFailed);
 }
 
 void CreatePayloadBuffer()
@@ -61,10 +61,10 @@ void CreatePayloadBuffer()
     while (Remaining > 0) {
         int32_t Piece = std::min(Remaining, PayloadCopyPiece);
         if (!ReadBlock(State.PatchFile, Buffer, Piece))
-            AbortWithMessage(3);
+            AbortWithMessage(Msg::ReadingPatchFileFailed);
         Remaining -= Piece;
         if (!WriteBlock(State.PayloadBuffer, Buffer, Piece))
-            AbortWithMessage(7);
+            AbortWithMessage(Msg::BufferingPatchDataFailed);
     }
     std::string Name = State.PayloadBuffer.Path;
     PlatformClose(State.PayloadBuffer);
@@ -88,16 +88,16 @@ static void ReadTrailerAndHeader(int32_t Size)
     bool Ok = ReadBlock(State.PatchFile, Trailer + TrailerLayout::BlockLength, 4) &&
               ReadBlock(State.PatchFile, Trailer + TrailerLayout::Magic, 4);
     if (!Ok)
-        AbortWithMessage(12);
+        AbortWithMessage(Msg::PatchUnreadable);
     int64_t HeaderPosition = (int64_t)Size - (int32_t)ReadLe32(Trailer + TrailerLayout::BlockLength);
     if (HeaderPosition < 0 || HeaderPosition > INT32_MAX)
-        AbortWithMessage(12);
+        AbortWithMessage(Msg::PatchUnreadable);
     PlatformSeek(State.PatchFile, (int32_t)HeaderPosition);
     if (!ReadBlock(State.PatchFile, State.HeaderCopy, PatchHeaderSize))
-        AbortWithMessage(12);
+        AbortWithMessage(Msg::PatchUnreadable);
     if (ReadLe32(Trailer + TrailerLayout::Magic) != PatchMagic ||
         ReadLe32(State.HeaderCopy + HeaderLayout::Magic) != PatchMagic)
-        AbortWithMessage(14);
+        AbortWithMessage(Msg::NotAPatch);
 }
 
 // Only the first DescriptionCapacity bytes are kept; the rest is read past, so a payload that
@@ -118,7 +118,7 @@ void ReadPatchBlock()
     ReleaseEarlierRead();
     PlatformTakeError();
     if (!PlatformOpenRead(State.PatchFile, State.PatchPath) || PlatformTakeError() != 0)
-        AbortWithMessage(13);
+        AbortWithMessage(Msg::CannotOpenPatch);
     int32_t Size = PlatformFileSize(State.PatchFile);
     ReadTrailerAndHeader(Size);
     CreatePayloadBuffer();
@@ -130,11 +130,11 @@ void ReadPatchBlock()
     }
     if (HeaderVersion() != SupportedPatchVersion) {
         State.TargetPath = IntToDecimal(HeaderVersion());
-        AbortWithMessage(15);
+        AbortWithMessage(Msg::WrongPatchVersion);
     }
     State.MultiFileMode = HeaderMode() == PatchModeMultiFile;
     if (!IsAcceptableBackupName(State.BackupDirName))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     bool FirstRead = State.KnownPatchSize != Size;
     if (FirstRead)
         SetControlText(Control::InfoBox, WaitText);

@@ -53,7 +53,7 @@ static std::string ReadFileName()
 {
     std::string Name = ReadPayloadString();
     if (!IsAcceptableName(Name))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     return Name;
 }
 
@@ -65,11 +65,11 @@ static void StepOverDeltaData(const SourceVariant& Variant)
     int64_t Position = PlatformFilePosition(State.PayloadBuffer);
     for (int32_t Length : Variant.StreamLengths) {
         if (Length < 0)
-            AbortWithMessage(0);
+            AbortWithMessage(Msg::PatchDamaged);
         Position += Length;
     }
     if (Position > INT32_MAX)
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     PlatformSeek(State.PayloadBuffer, (int32_t)Position);
 }
 
@@ -80,7 +80,7 @@ static void ReadVariant(int I)
         if (State.VariantNames[I].empty())
             State.VariantNames[I] = State.CurrentFileName;
         else if (!IsAcceptableName(State.VariantNames[I]))
-            AbortWithMessage(0);
+            AbortWithMessage(Msg::PatchDamaged);
     }
     ReadSourceVariant(State.Variants[I]);
     ReadWindow(State.VariantWindowStart[I], State.VariantWindowLength[I]);
@@ -93,7 +93,7 @@ static void ReadPatchedRecord()
     State.RecordPath = State.TargetBase;
     ReadFixedBlock();
     if (State.Record.VariantCount > MaxVariants)
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     ReadWindow(State.CrcWindowStart, State.CrcWindowLength);
     State.FileOptional = (State.Record.RecordFlags & RecordOptional) != 0;
     if (State.MultiFileMode) {
@@ -118,7 +118,7 @@ uint8_t ReadFileRecord()
         State.CurrentFileName = ReadFileName();
         State.EmbeddedPath = State.TargetBase + "\\" + State.CurrentFileName;
     } else if (Type != RecordEnd) {
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     }
     return Type;
 }

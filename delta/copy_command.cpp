@@ -20,15 +20,15 @@ void RunCopyCommand(int32_t Length)
     Decoder.CopyLength = Length;
     Decoder.CopyPosition = Position;
     if (!CopyFromSource(Position, Length))
-        AbortWithMessage(1);
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
     if (Decoder.DeltaLength == 0)
         return;
     // The source is read even when the tail is taken plain: a source too short still fails.
     ReadSourceHalf(AddWrapped(Position, Length), Decoder.DeltaLength);
     if (!TakeSubStreamBytes(TailStream, Decoder.DataHalf, Decoder.DeltaLength))
-        AbortWithMessage(3);
+        AbortWithMessage(Msg::ReadingPatchFileFailed);
     if (Decoder.AddDeltas)
         AddSourceHalf(Decoder.DeltaLength);
     if (!AppendOutput(Decoder.DataHalf, Decoder.DeltaLength))
-        AbortWithMessage(1);
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
 }

@@ -12,15 +12,12 @@
 #include "platform/platform.h"
 #include "texts/window_ops.h"
 
-constexpr int MissingOldFileMessage = 5;
-constexpr int OutputNotCreatedMessage = 9;
-
 static bool OpenOldFile(const std::string& OldPath, bool MissingAllowed)
 {
     if (!PlatformOpenRead(State.SourceFile, OldPath)) {
         PlatformTakeError();
         if (!MissingAllowed)
-            AbortWithMessage(MissingOldFileMessage);
+            AbortWithMessage(Msg::OpeningForPatchingFailed);
         return false;
     }
     State.SourceOpen = true;
@@ -61,7 +58,7 @@ static void CreateOutput(std::string& OutputName)
         }
         PlatformTakeError();
     }
-    AbortWithMessage(OutputNotCreatedMessage);
+    AbortWithMessage(Msg::OpeningTempFileFailed);
 }
 
 // Sub-stream 0 alone decides where the command list ends.
@@ -97,7 +94,7 @@ bool ReconstructFile(const SourceVariant& Variant, int32_t DeltaPosition, const 
         CutSubStreams(DeltaPosition, Variant.StreamLengths);
         RunCommands();
         if (!FlushOutput())
-            AbortWithMessage(1);
+            AbortWithMessage(Msg::WritingPatchedFileFailed);
     }
     CloseWorkFiles();
     return Result;

@@ -80,7 +80,7 @@ bool ParseCommandLine(const std::vector<std::string>& Tokens)
 
 void ShowUsage()
 {
-    ShowBox(FormatCatalogueMessage(29), UsageCaption, BoxKind::Plain);
+    ShowBox(FormatCatalogueMessage(Msg::Usage), UsageCaption, BoxKind::Plain);
 }
 
 bool ValidatePatch()

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
-#include "texts/message_catalogue.h"
+#include "texts/message_names.h"
 
 namespace {
 
@@ -40,15 +40,15 @@ protected:
         ReadPatchBlock();
     }
 
-    // The abort text of the next ReadFileRecord, or "" when it returns.
-    std::string NextFailure()
+    // The abort of the next ReadFileRecord; one with an empty text when it returns.
+    PatchAbort NextFailure()
     {
         try {
             ReadFileRecord();
         } catch (const PatchAbort& Abort) {
-            return Abort.Text;
+            return Abort;
         }
-        return "";
+        return PatchAbort();
     }
 
     int32_t Position()
@@ -102,7 +102,7 @@ TEST_F(RecordStream, UnknownTypeIsRefused)
     Layout.WriteEndRecord = false;
     Layout.StreamTail = {3};
     Open(Layout);
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 TEST_F(RecordStream, MultiFileRecordsWithVariants)
@@ -198,7 +198,7 @@ TEST_F(RecordStream, MoreVariantsThanSlotsAreRefused)
         WritePatch(Layout, State.PatchPath);
     }
     ReadPatchBlock();
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 TEST_F(RecordStream, NegativeStreamLengthIsRefused)
@@ -210,7 +210,7 @@ TEST_F(RecordStream, NegativeStreamLengthIsRefused)
     std::copy(Lengths, Lengths + SubStreamCount, R.Patched.Variants[0].StreamLengths);
     Layout.Records = {R};
     Open(Layout);
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 TEST_F(RecordStream, StreamEndingInsideARecord)
@@ -219,7 +219,7 @@ TEST_F(RecordStream, StreamEndingInsideARecord)
     Layout.WriteEndRecord = false;
     Layout.StreamTail = {1, 0, 0}; // a patched-file record cut inside its fixed block
     Open(Layout);
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 // Names that would leave the target or reach a device refuse the patch, wherever they stand.
@@ -240,7 +240,7 @@ TEST_F(RecordStream, NamesOutsideTheTargetAreRefused)
             if (Where == 1 && !*Name)
                 continue; // an empty variant name means the record's own
             Open(Layout);
-            EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0)) << "'" << Name << "' at " << Where;
+            EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged) << "'" << Name << "' at " << Where;
         }
     }
 }
@@ -251,8 +251,8 @@ TEST_F(RecordStream, OrdinaryNamesAreAccepted)
         PatchSpec Layout;
         Layout.Records = {Patched(Name, {Variant(Name, 0)}), Embedded(Name)};
         Open(Layout);
-        EXPECT_EQ(NextFailure(), "") << Name;
-        EXPECT_EQ(NextFailure(), "") << Name;
+        EXPECT_EQ(NextFailure().Text, "") << Name;
+        EXPECT_EQ(NextFailure().Text, "") << Name;
     }
 }
 

@@ -92,7 +92,7 @@ protected:
         return RecordPass(CheckOnly, Quiet);
     }
 
-    std::string Line(int N) { return FormatCatalogueMessage(N); }
+    std::string Line(Msg::Id N) { return FormatCatalogueMessage(N); }
 };
 
 PatchSpec MultiPatch(std::vector<RecordSpec> Records)
@@ -216,7 +216,7 @@ TEST_F(PatchRun, WholeRunLinesAndRerun)
     ASSERT_EQ(Run(), "");
     std::string T = "\"" + Target + "\"";
     std::vector<std::string> Expected = {
-        Line(33).substr(0, Line(33).size() - 2),
+        Line(Msg::CheckingTarget).substr(0, Line(Msg::CheckingTarget).size() - 2),
         "Checking patchinfo for file \"bin\\a.dll\": (ok)",
         "Skipping embedded file \"docs\\new.txt\".",
         "",
@@ -348,7 +348,7 @@ TEST_F(PatchRun, SearchAsksAndAppliesOrDeclines)
     ResetRecorder();
     State.TargetPath = Target;
     Recorder.Answers = {false};
-    EXPECT_EQ(Run(), Line(16));
+    EXPECT_EQ(Run(), Line(Msg::NotAppliedChooseTarget));
     EXPECT_EQ(State.TargetPath, Target);
     EXPECT_EQ(Read(Target)["three/a.txt"], V1);
 }
@@ -367,7 +367,7 @@ TEST_F(PatchRun, RefusedNamesLeaveTheTreeUnchanged)
                    State.PatchPath);
         fs::remove_all(Target);
         Plant({{"a.txt", V1}}, Target);
-        EXPECT_EQ(Run(), Line(0));
+        EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
         EXPECT_EQ(Read(Target), (Tree{{"a.txt", V1}}));
         EXPECT_FALSE(Exists(Folder + "/escape.txt"));
     }
@@ -381,7 +381,7 @@ TEST_F(PatchRun, BackupFolderThatIsTheTargetNeverDeletesTheFile)
         WritePatch(Layout, State.PatchPath);
         fs::remove_all(Target);
         Plant({{"a.txt", V1}}, Target);
-        EXPECT_EQ(Run(), Line(31)) << "'" << Name << "'";
+        EXPECT_EQ(Run(), Line(Msg::BackupMoveDenied)) << "'" << Name << "'";
         EXPECT_EQ(Read(Target), (Tree{{"a.txt", V1}}));
     }
 }
@@ -392,7 +392,7 @@ TEST_F(PatchRun, NegativeEmbeddedSizeIsRefused)
     Record.Embedded.OverrideSize = true;
     Record.Embedded.Size = -20;
     WritePatch(MultiPatch({Record}), State.PatchPath);
-    EXPECT_EQ(Run(), Line(0));
+    EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
     EXPECT_TRUE(Read(Target).empty());
 }
 

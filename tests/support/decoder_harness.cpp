@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
-#include "texts/message_catalogue.h"
 
 // Bytes before the delta and after it, so that neither end of the payload hides a wrong position.
 constexpr int32_t PayloadLead = 5;
@@ -98,21 +97,13 @@ DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir
                                          Case.WindowLength);
     } catch (const PatchAbort& Abort) {
         Outcome.AbortText = Abort.Text;
-        Outcome.Message = CatalogueNumberOf(Abort.Text);
+        Outcome.Message = Abort.Message;
     }
     if (Case.FailAfter > 0)
         Outcome.FaultUnused = FaultStillArmed();
     PlatformFailAfter(0);
     ReadOutcome(Outcome);
     return Outcome;
-}
-
-int CatalogueNumberOf(const std::string& Text)
-{
-    for (int N = 0; N < 38; N++)
-        if (!Text.empty() && FormatCatalogueMessage(N) == Text)
-            return N;
-    return -1;
 }
 
 DeltaSettings SettingsOf(int32_t BaseSize, int32_t ResultSize, uint16_t LengthReuse, uint8_t Flags,
