@@ -48,7 +48,7 @@ static bool OfferCandidate(const std::string& Path)
 {
     State.TargetPath = Path;
     State.TargetBase = Path;
-    return RecordPass(true, true) && AskYesNo(Msg::ApplyHereQuestion, SearchCaption);
+    return RecordPass(PassKind::Probe) && AskYesNo(Msg::ApplyHereQuestion, SearchCaption);
 }
 
 bool SearchTarget(const std::string& Directory, int Depth)
@@ -75,7 +75,7 @@ bool SearchTarget(const std::string& Directory, int Depth)
 // An empty target (an empty registry value) is searched from the current folder.
 static void Search()
 {
-    if (State.TargetPath != "." && RecordPass(true, true))
+    if (State.TargetPath != "." && RecordPass(PassKind::Probe))
         return;
     std::string Saved = State.TargetPath;
     std::string Start = State.TargetPath.empty() ? "." : State.TargetPath;
@@ -97,10 +97,10 @@ void RunPatch()
     if (State.SearchMode)
         Search();
     SetControlText(Control::TargetEdit, State.TargetPath);
-    if (!State.SearchMode && !RecordPass(true, false))
+    if (!State.SearchMode && !RecordPass(PassKind::Check))
         AbortWithMessage(Msg::NotApplicable);
     EmitMessage(Msg::TestsOk);
-    RecordPass(false, false);
+    RecordPass(PassKind::Apply);
     EmitMessage(Msg::AppliedSuccessfully);
     PlatformClose(State.PatchFile);
     Cleanup();

@@ -348,9 +348,14 @@ static double Rebuild(const std::string& Dir, const SourceVariant& Variant, int3
     State.TempDir = Dir + "/";
     PlatformOpenRead(State.PayloadBuffer, Dir + "/payload.bin");
     State.PayloadOpen = true;
+    ReconstructRequest Request;
+    Request.Variant = Variant;
+    Request.DeltaPosition = DeltaLead;
+    Request.OldPath = Dir + "/old.bin";
+    Request.ResultSize = ResultSize;
     std::string OutputName;
     auto Start = std::chrono::steady_clock::now();
-    bool Done = ReconstructFile(Variant, DeltaLead, Dir + "/old.bin", OutputName, false, false, ResultSize, 0, 0);
+    bool Done = ReconstructFile(Request, OutputName);
     double Taken = Seconds(Start);
     PlatformClose(State.PayloadBuffer);
     State.PayloadOpen = false;

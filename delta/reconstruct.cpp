@@ -25,10 +25,10 @@ static bool OpenOldFile(const std::string& OldPath, bool MissingAllowed)
     return true;
 }
 
-static bool OldFileMatches(const SourceVariant& Variant, int32_t WindowStart, int32_t WindowLength)
+static bool OldFileMatches(const ReconstructRequest& Request)
 {
-    return State.Decoder.BaseSize == Variant.OldSize &&
-           WindowedCrcMatches(State.SourceFile, WindowStart, WindowLength, Variant.OldCrc);
+    return State.Decoder.BaseSize == Request.Variant.OldSize &&
+           WindowedCrcMatches(State.SourceFile, Request.WindowStart, Request.WindowLength, Request.Variant.OldCrc);
 }
 
 static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
@@ -81,17 +81,14 @@ static void RunCommands()
     }
 }
 
-bool ReconstructFile(const SourceVariant& Variant, int32_t DeltaPosition, const std::string& OldPath,
-                     std::string& OutputName, bool VerifyOld, bool MissingAllowed, int32_t ResultSize,
-                     int32_t WindowStart, int32_t WindowLength)
+bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName)
 {
     PlatformTakeError();
-    bool Result = OpenOldFile(OldPath, MissingAllowed) &&
-                  (!VerifyOld || OldFileMatches(Variant, WindowStart, WindowLength));
+    bool Result = OpenOldFile(Request.OldPath, Request.MissingAllowed) && (!Request.VerifyOld || OldFileMatches(Request));
     if (Result) {
-        FixSettings(Variant, ResultSize);
+        FixSettings(Request.Variant, Request.ResultSize);
         CreateOutput(OutputName);
-        CutSubStreams(DeltaPosition, Variant.StreamLengths);
+        CutSubStreams(Request.DeltaPosition, Request.Variant.StreamLengths);
         RunCommands();
         if (!FlushOutput())
             AbortWithMessage(Msg::WritingPatchedFileFailed);

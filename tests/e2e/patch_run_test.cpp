@@ -83,13 +83,13 @@ protected:
         return "";
     }
 
-    bool Pass(bool CheckOnly, bool Quiet)
+    bool Pass(PassKind Kind)
     {
         State.TargetBase = State.TargetPath;
         InitTempDir();
         ReadPatchBlock();
         Recorder.Lines.clear();
-        return RecordPass(CheckOnly, Quiet);
+        return RecordPass(Kind);
     }
 
     std::string Line(Msg::Id N) { return FormatCatalogueMessage(N); }
@@ -125,7 +125,7 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
     struct Case {
         const char* Name;
         bool Multi;
-        bool CheckOnly;
+        PassKind Kind; // Check or Apply
         bool Optional;
         const char* OnDisk; // content of the file before the pass, nullptr for none
         bool Result;
@@ -133,26 +133,27 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
     };
     const std::string F = "\"a.txt\": ";
     const Case Cases[] = {
-        {"multi check rebuilt", true, true, false, "v1", true, {"Checking patchinfo for file " + F + "(ok)"}},
-        {"multi check already", true, true, false, "v2", true, {"Checking patchinfo for file " + F + "(ok, already updated)"}},
-        {"multi check missing", true, true, false, nullptr, false,
+        {"multi check rebuilt", true, PassKind::Check, false, "v1", true, {"Checking patchinfo for file " + F + "(ok)"}},
+        {"multi check already", true, PassKind::Check, false, "v2", true,
+         {"Checking patchinfo for file " + F + "(ok, already updated)"}},
+        {"multi check missing", true, PassKind::Check, false, nullptr, false,
          {"Checking patchinfo for file " + F + "(no matching source)",
           "Error, cannot create new file, but patched software won't work without it."}},
-        {"multi check optional", true, true, true, nullptr, true,
+        {"multi check optional", true, PassKind::Check, true, nullptr, true,
          {"Checking patchinfo for file " + F + "(no matching source)",
           "Warning, cannot create new file, but patched software will work without it."}},
-        {"multi apply rebuilt", true, false, false, "v1", true, {"Patching file " + F + "(ok)"}},
-        {"multi apply already", true, false, false, "v2", true, {"Patching file " + F + "(ok, already updated)"}},
-        {"multi apply missing", true, false, false, nullptr, false,
+        {"multi apply rebuilt", true, PassKind::Apply, false, "v1", true, {"Patching file " + F + "(ok)"}},
+        {"multi apply already", true, PassKind::Apply, false, "v2", true, {"Patching file " + F + "(ok, already updated)"}},
+        {"multi apply missing", true, PassKind::Apply, false, nullptr, false,
          {"Patching file " + F + "(no matching source)",
           "Error, cannot create new file, but patched software won't work without it."}},
-        {"single check rebuilt", false, true, false, "v1", true, {}},
-        {"single check already", false, true, false, "v2", true, {}},
-        {"single check missing", false, true, false, nullptr, false, {}},
-        {"single check optional", false, true, true, nullptr, true,
+        {"single check rebuilt", false, PassKind::Check, false, "v1", true, {}},
+        {"single check already", false, PassKind::Check, false, "v2", true, {}},
+        {"single check missing", false, PassKind::Check, false, nullptr, false, {}},
+        {"single check optional", false, PassKind::Check, true, nullptr, true,
          {"(no matching source)", "Warning, cannot create new file, but patched software will work without it."}},
-        {"single apply rebuilt", false, false, false, "v1", true, {"Patching file \"X\": (ok)"}},
-        {"single apply missing", false, false, false, nullptr, false, {"Patching file \"X\": "}},
+        {"single apply rebuilt", false, PassKind::Apply, false, "v1", true, {"Patching file \"X\": (ok)"}},
+        {"single apply missing", false, PassKind::Apply, false, nullptr, false, {"Patching file \"X\": "}},
     };
     for (const Case& C : Cases) {
         SetUp();
@@ -175,10 +176,10 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
             if (At != std::string::npos)
                 L.replace(At, 3, "\"" + File + "\"");
         }
-        EXPECT_EQ(Pass(C.CheckOnly, false), C.Result) << C.Name;
+        EXPECT_EQ(Pass(C.Kind), C.Result) << C.Name;
         EXPECT_EQ(Recorder.Lines, Expected) << C.Name;
         std::string After = std::string((const char*)ReadBytes(File).data(), ReadBytes(File).size());
-        bool Replaced = !C.CheckOnly && C.OnDisk && std::string(C.OnDisk) == "v1";
+        bool Replaced = C.Kind == PassKind::Apply && C.OnDisk && std::string(C.OnDisk) == "v1";
         EXPECT_EQ(After, Replaced ? "v2" : (C.OnDisk ? C.OnDisk : "")) << C.Name;
         Cleanup(); // the payload copy; the pass itself leaves nothing behind
         EXPECT_TRUE(ListFolder(Temp).empty()) << C.Name;
@@ -191,10 +192,10 @@ TEST_F(PatchRun, QuietPassesSayNothing)
     WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)}), Optional(ChainRecord("o", {Bytes(V1), Bytes(V2)}))}),
                State.PatchPath);
     Plant({{"a.txt", V1}}, Target);
-    EXPECT_TRUE(Pass(true, true));
+    EXPECT_TRUE(Pass(PassKind::Probe));
     EXPECT_TRUE(Recorder.Lines.empty());
     fs::remove(Target + "/a.txt");
-    EXPECT_FALSE(Pass(true, true));
+    EXPECT_FALSE(Pass(PassKind::Probe));
     EXPECT_TRUE(Recorder.Lines.empty());
 }
 

@@ -71,13 +71,20 @@ static bool FaultStillArmed()
 DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir)
 {
     DecoderOutcome Outcome;
-    std::string OldPath = ScratchDir + "old.bin";
+    ReconstructRequest Request;
+    Request.Variant = Case.Variant;
+    Request.DeltaPosition = PayloadLead;
+    Request.OldPath = ScratchDir + "old.bin";
+    Request.ResultSize = Case.ResultSize;
+    Request.WindowStart = Case.WindowStart;
+    Request.WindowLength = Case.WindowLength;
+    Request.VerifyOld = Case.VerifyOld;
+    Request.MissingAllowed = Case.MissingAllowed;
     if (!Case.OldMissing)
-        WriteBytes(OldPath, Case.Old);
-    SourceVariant Variant = Case.Variant;
+        WriteBytes(Request.OldPath, Case.Old);
     std::vector<uint8_t> Payload(PayloadLead, 0xEE);
     for (int I = 0; I < SubStreamCount; I++) {
-        Variant.StreamLengths[I] = (int32_t)Case.SubStreams[I].size();
+        Request.Variant.StreamLengths[I] = (int32_t)Case.SubStreams[I].size();
         Payload.insert(Payload.end(), Case.SubStreams[I].begin(), Case.SubStreams[I].end());
     }
     Outcome.DeltaPosition = PayloadLead;
@@ -92,9 +99,7 @@ DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir
         std::filesystem::create_directory(State.TempDir + Name);
     PlatformFailAfter(Case.FailAfter);
     try {
-        Outcome.Result = ReconstructFile(Variant, PayloadLead, OldPath, Outcome.OutputName, Case.VerifyOld,
-                                         Case.MissingAllowed, Case.ResultSize, Case.WindowStart,
-                                         Case.WindowLength);
+        Outcome.Result = ReconstructFile(Request, Outcome.OutputName);
     } catch (const PatchAbort& Abort) {
         Outcome.AbortText = Abort.Text;
         Outcome.Message = Abort.Message;

@@ -105,9 +105,15 @@ void VerifyVariant(const FilePlan& Plan, int i)
     const fs::path& Expected = i + 1 < Count ? Plan.Links[i + 1].OldPath : Plan.NewPath;
     std::string What = "variant " + std::to_string(i + 1) + " of " + Named(Plan);
     std::string Output;
-    SourceVariant Variant = State.Variants[i];
-    if (!ReconstructFile(Variant, State.DeltaPosition[i], Plan.Links[i].OldPath.string(), Output, true, false,
-                         ResultSize, State.VariantWindowStart[i], State.VariantWindowLength[i]))
+    ReconstructRequest Request;
+    Request.Variant = State.Variants[i];
+    Request.DeltaPosition = State.DeltaPosition[i];
+    Request.OldPath = Plan.Links[i].OldPath.string();
+    Request.ResultSize = ResultSize;
+    Request.WindowStart = State.VariantWindowStart[i];
+    Request.WindowLength = State.VariantWindowLength[i];
+    Request.VerifyOld = true;
+    if (!ReconstructFile(Request, Output))
         Mismatch(What + " does not recognise its own old version \"" + Plan.Links[i].OldPath.string() + "\"");
     CheckSameFile(Output, Expected, What);
     if (i + 1 == Count)
