@@ -155,6 +155,18 @@ static bool ProcessPatchedFile(PassKind Kind)
     return true;
 }
 
+// The content is written in the apply pass and stepped over in the others. A negative size would
+// step backwards, so that the stream could run in a circle.
+static void HandleEmbeddedFile(PassKind Kind)
+{
+    if (State.EmbeddedSize < 0)
+        AbortWithMessage(Msg::PatchDamaged);
+    if (Kind == PassKind::Apply)
+        WriteEmbeddedFile();
+    else
+        PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize);
+}
+
 bool RecordPass(PassKind Kind)
 {
     PlatformSeek(State.PayloadBuffer, State.StreamStart);
@@ -168,7 +180,7 @@ bool RecordPass(PassKind Kind)
         if (Type == RecordEmbedded) {
             if (Kind != PassKind::Probe)
                 EmitMessage(Kind == PassKind::Apply ? Msg::WritingEmbeddedFile : Msg::SkippingEmbeddedFile);
-            HandleEmbeddedFile(Kind != PassKind::Apply);
+            HandleEmbeddedFile(Kind);
         }
         if (!State.MultiFileMode)
             return true;

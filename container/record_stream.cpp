@@ -106,6 +106,15 @@ static void ReadPatchedRecord()
         ReadVariant(I);
 }
 
+// The content follows; its size is left for the reader of the content to judge.
+static void ReadEmbeddedFields()
+{
+    uint8_t Raw[EmbeddedFieldsSize];
+    ReadPayload(Raw, EmbeddedFieldsSize);
+    State.EmbeddedSize = (int32_t)ReadLe32(Raw + EmbeddedLayout::Size);
+    State.EmbeddedTime = ReadLe32(Raw + EmbeddedLayout::Time);
+}
+
 uint8_t ReadFileRecord()
 {
     PlatformTakeError();
@@ -117,6 +126,7 @@ uint8_t ReadFileRecord()
     } else if (Type == RecordEmbedded) {
         State.CurrentFileName = ReadFileName();
         State.EmbeddedPath = State.TargetBase + "\\" + State.CurrentFileName;
+        ReadEmbeddedFields();
     } else if (Type != RecordEnd) {
         AbortWithMessage(Msg::PatchDamaged);
     }

@@ -144,6 +144,8 @@ struct ApplierState {
     std::string CurrentFileName; // "%m"
     std::string RecordPath;
     std::string EmbeddedPath;
+    int32_t EmbeddedSize = 0;
+    uint32_t EmbeddedTime = 0;
     SourceVariant Variants[MaxVariants];
     int32_t DeltaPosition[MaxVariants] = {};
     int32_t VariantWindowStart[MaxVariants] = {};

@@ -87,6 +87,7 @@ RecordSpec Embedded(const std::string& Name)
     R.Kind = RecordKind::Embedded;
     R.Embedded.Name = Name;
     R.Embedded.Content = Bytes("data");
+    R.Embedded.Time = 0x3CCF63CA;
     return R;
 }
 
@@ -138,7 +139,9 @@ TEST_F(RecordStream, MultiFileRecordsWithVariants)
     ASSERT_EQ(ReadFileRecord(), RecordEmbedded);
     EXPECT_EQ(State.CurrentFileName, "c.txt");
     EXPECT_EQ(State.EmbeddedPath, "B\\c.txt");
-    EXPECT_EQ(Position(), Before + 1 + 6); // left at the size field
+    EXPECT_EQ(State.EmbeddedSize, 4);
+    EXPECT_EQ(State.EmbeddedTime, 0x3CCF63CAu);
+    EXPECT_EQ(Position(), Before + 1 + 6 + 8); // left at the content
 }
 
 TEST_F(RecordStream, WindowsAreReadWhenFlagged)

@@ -14,7 +14,6 @@
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
-#include "core/byte_order.h"
 #include "core/patch_abort.h"
 #include "core/patch_format.h"
 #include "delta/reconstruct.h"
@@ -137,10 +136,7 @@ void VerifyPatchedFile(const FilePlan& Plan)
 
 void VerifyEmbeddedFile(const FilePlan& Plan)
 {
-    uint8_t Fields[EmbeddedFieldsSize];
-    ReadPayload(Fields, EmbeddedFieldsSize);
-    if (State.CurrentFileName != Plan.Name || (int32_t)ReadLe32(Fields + EmbeddedLayout::Size) != Plan.NewSize ||
-        ReadLe32(Fields + EmbeddedLayout::Time) != Plan.NewTime)
+    if (State.CurrentFileName != Plan.Name || State.EmbeddedSize != Plan.NewSize || State.EmbeddedTime != Plan.NewTime)
         Mismatch("the applier reads a different record for " + Named(Plan));
     std::ifstream In(Plan.NewPath, std::ios::binary);
     std::vector<char> Expected(1 << 16), Stored(1 << 16);
