@@ -21,19 +21,7 @@
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
-#include "texts/window_ops.h"
 #include "tools/writer/command_encoder.h"
-
-// The applier's window is not needed here: nothing is shown and nothing waits.
-void AddLine(const std::string&) {}
-void RemoveLastLine() {}
-void PumpMessages() {}
-void SetControlText(Control, const std::string&) {}
-void ShowBox(const std::string&, const std::string&, BoxKind) {}
-bool AskYesNoBox(const std::string&, const std::string&)
-{
-    return false;
-}
 
 constexpr int32_t GeneratePiece = 65536; // bytes of old file made at a time
 constexpr int32_t DeltaLead = 7; // payload bytes before the delta, so its position is not 0

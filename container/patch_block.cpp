@@ -10,8 +10,8 @@
 #include "core/patch_format.h"
 #include "platform/platform.h"
 #include "texts/fixed_texts.h"
+#include "texts/info_box.h"
 #include "texts/message_catalogue.h"
-#include "texts/window_ops.h"
 
 constexpr int32_t PayloadCopyPiece = 57344; // whole pages, and within one platform call
 
@@ -137,7 +137,7 @@ void ReadPatchBlock()
         AbortWithMessage(Msg::PatchDamaged);
     bool FirstRead = State.KnownPatchSize != Size;
     if (FirstRead)
-        SetControlText(Control::InfoBox, WaitText);
+        ShowWaitText();
     DecodeDescription();
     if (FirstRead) {
         State.DescriptionBuffer[State.DescriptionLength] = 0;

@@ -20,7 +20,6 @@ void ReadPayload(void* Buffer, int32_t Count);
 std::string ReadPayloadString();
 void CreatePayloadBuffer();
 void ReadPatchBlock();
-void ShowDescription(const uint8_t* Text);
 void DecodeDescription();
 uint8_t OemToAnsi(uint8_t Byte);
 

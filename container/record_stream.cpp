@@ -18,7 +18,6 @@ static void ReadFixedBlock()
     State.Record.NewTime = ReadLe32(Raw + RecordLayout::NewTime);
     State.Record.VariantCount = ReadLe16(Raw + RecordLayout::VariantCount);
     State.Record.RecordFlags = Raw[RecordLayout::RecordFlags];
-    State.Record.Reserved = Raw[RecordLayout::Reserved];
 }
 
 // Reads a window pair when the record carries windows; both are 0 otherwise.

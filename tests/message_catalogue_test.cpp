@@ -19,7 +19,7 @@ protected:
 
 // Windows builds carry the Chinese texts as code page 950 bytes, POSIX builds as UTF-8. The
 // build says which, so texts of the wrong character set fail instead of choosing the branch.
-constexpr bool TextsAreBig5 = TARNWEL_TEXTS_BIG5;
+constexpr bool TextsAreBig5 = !TARNWEL_TEXTS_UTF8;
 
 // A message as the world knows it: its number, the name the code uses, its text once expanded.
 struct NumberedText {

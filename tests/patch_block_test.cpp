@@ -226,8 +226,11 @@ TEST_F(PatchBlock, LeadingFieldsAndStreamStart)
     EXPECT_EQ(TempFiles(), (std::vector<std::string>{"TWQ0.tmp"}));
 }
 
+// The window gets the description in the texts' character set: Windows-1252 bytes where the texts
+// are code page bytes, UTF-8 where they are UTF-8.
 TEST_F(PatchBlock, DescriptionDecoding)
 {
+    const bool TextsAreUtf8 = TARNWEL_TEXTS_UTF8;
     const struct {
         std::string Stored;
         std::string Shown;
@@ -237,7 +240,7 @@ TEST_F(PatchBlock, DescriptionDecoding)
         {"abc#%rest", "abc"},
         {"ends with #", "ends with #"},
         {std::string("a\0b\x01" "c", 5), "a\r\r\nb\r\r\nc"},
-        {"\x80\x14\x15", "\xC7\xB6\xA7"},
+        {"\x80\x14\x15", TextsAreUtf8 ? "\u00C7\u00B6\u00A7" : "\xC7\xB6\xA7"},
     };
     for (const auto& Case : Cases) {
         ASSERT_EQ(ReadFreshPatchWithDescription(Case.Stored).Text, "");

@@ -51,3 +51,8 @@ bool AskYesNoBox(const std::string& Text, const std::string& Caption)
     Recorder.Answers.pop_front();
     return Answer;
 }
+
+void SetUiState(UiState Ui)
+{
+    Recorder.UiStates.push_back(Ui);
+}
