@@ -8,16 +8,16 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "apply/patch_run.h"
 #include "apply/record_pass.h"
 #include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
-#include "core/patch_abort.h"
 #include "platform/platform.h"
+#include "shell/run_starter.h"
 #include "tests/support/delta_fixtures.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/fixed_texts.h"
 #include "texts/message_catalogue.h"
 
 namespace {
@@ -71,16 +71,14 @@ protected:
         return Files;
     }
 
-    // Runs as the window's run starter does; returns the abort text, "" after success.
+    // One run as a front end starts it; the error it showed, "" after success.
     std::string Run()
     {
-        State.TargetBase = State.TargetPath;
-        try {
-            RunPatch();
-        } catch (const PatchAbort& Abort) {
-            return Abort.Text;
-        }
-        return "";
+        if (StartRun() == 0)
+            return "";
+        const RecordedBox& Shown = Recorder.Boxes.back();
+        EXPECT_STREQ(Shown.Caption.c_str(), RunErrorCaption);
+        return Shown.Text.substr(0, Shown.Text.size() - 1); // the box adds a blank to the text
     }
 
     bool Pass(PassKind Kind)
@@ -229,6 +227,7 @@ TEST_F(PatchRun, WholeRunLinesAndRerun)
         "Ok, patch applied successfully.",
     };
     EXPECT_EQ(Recorder.Lines, Expected);
+    EXPECT_EQ(Recorder.UiStates, (std::vector<UiState>{UiState::Busy, UiState::Idle}));
     EXPECT_EQ(Read(Target), (Tree{{"bin/a.dll", V2}, {"backup/bin/a.dll", V1}, {"docs/new.txt", "new"}}));
 
     ResetRecorder();
@@ -297,8 +296,14 @@ TEST_F(PatchRun, NotApplicableOutsideSearchMode)
 {
     WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)})}), State.PatchPath);
     Plant({{"a.txt", "something else"}}, Target);
-    EXPECT_EQ(Run(), "Error, patch is not applicable to \"" + Target + "\".");
-    EXPECT_EQ(Recorder.Lines.back(), "Error, cannot create new file, but patched software won't work without it.");
+    const std::string Error = "Error, patch is not applicable to \"" + Target + "\".";
+    EXPECT_EQ(Run(), Error);
+    // The check pass's own line, then the run's error, which is shown in the list as well.
+    ASSERT_GE(Recorder.Lines.size(), 2u);
+    EXPECT_EQ(Recorder.Lines[Recorder.Lines.size() - 2],
+              "Error, cannot create new file, but patched software won't work without it.");
+    EXPECT_EQ(Recorder.Lines.back(), Error);
+    EXPECT_EQ(Recorder.UiStates, (std::vector<UiState>{UiState::Busy, UiState::Idle}));
     EXPECT_EQ(Read(Target), (Tree{{"a.txt", "something else"}}));
     EXPECT_TRUE(ListFolder(Temp).empty());
 }
