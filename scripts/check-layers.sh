@@ -8,27 +8,24 @@ cd "$(dirname "$0")/.."
 # Lowest first. tools/ builds on the applier's layers but never on its front ends; tests and
 # benchmarks may use anything.
 layers=(core platform texts container checksum delta apply tools shell tests bench)
-
-rank_of() { # FOLDER: prints its rank, or nothing for a folder outside the order
-  local i
-  for i in "${!layers[@]}"; do
-    [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }
-  done
-}
+declare -A rank
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
 crossings=0
-while IFS= read -r file; do
-  own=$(rank_of "${file%%/*}")
-  [ -n "$own" ] || continue
-  while IFS=: read -r line target; do
-    theirs=$(rank_of "${target%%/*}")
-    if [ -n "$theirs" ] && [ "$theirs" -gt "$own" ]; then
-      echo "$file:$line includes $target (${layers[$own]} is below ${layers[$theirs]})"
-      crossings=$((crossings + 1))
-    fi
-  done < <(grep -no '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/[^"]*"' "$file" |
-             sed -E 's/^([0-9]+):.*"([^"]*)"$/\1:\2/')
-done < <(git ls-files -- '*.h' '*.cpp' '*.inc')
+# Lines of the form FILE:LINE:#include "TARGET" for every source file, tracked or new.
+while IFS=: read -r file line directive; do
+  target=${directive#*\"}
+  target=${target%\"*}
+  from=${file%%/*}
+  to=${target%%/*}
+  [ "$to" != "$target" ] || continue # no folder: a generated file
+  [ -n "${rank[$from]:-}" ] && [ -n "${rank[$to]:-}" ] || continue
+  if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
+    echo "$file:$line includes $target ($from is below $to)"
+    crossings=$((crossings + 1))
+  fi
+done < <(git ls-files -z --cached --others --exclude-standard -- '*.h' '*.cpp' '*.inc' |
+           xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"')
 
 if [ "$crossings" -gt 0 ]; then
   echo "check-layers: $crossings include(s) run from a lower folder to a higher one"
