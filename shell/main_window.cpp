@@ -5,9 +5,9 @@
 #include "shell/main_window.h"
 
 #include "platform/window.h"
-#include "shell/fixed_texts.h"
+#include "texts/fixed_texts.h"
 #include "shell/run_starter.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 std::string ShownControlText(const std::string& Text)
 {

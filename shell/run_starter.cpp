@@ -4,13 +4,20 @@
 #include <exception>
 
 #include "apply/patch_run.h"
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 constexpr int ExitRunAborted = 2;
+
+// The state record keeps the run state for whatever reads it; the front end shows it.
+static void EnterUiState(UiState Ui)
+{
+    State.Ui = Ui;
+    SetUiState(Ui);
+}
 
 // A run may start inside a window's handler, so no exception leaves it: an error of the standard
 // library ends the run like an abort does.
@@ -20,7 +27,7 @@ int StartRun()
         State.TargetPath = ".\\";
     int Code = 0;
     try {
-        SetUiState(UiState::Busy);
+        EnterUiState(UiState::Busy);
         ClearOutputList();
         State.TargetBase = State.TargetPath;
         RunPatch();
@@ -33,6 +40,6 @@ int StartRun()
         ShowRunError(Error.what());
         Code = ExitRunAborted;
     }
-    SetUiState(UiState::Idle);
+    EnterUiState(UiState::Idle);
     return Code;
 }

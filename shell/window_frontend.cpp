@@ -4,10 +4,10 @@
 
 #include "platform/platform.h"
 #include "platform/window.h"
-#include "shell/fixed_texts.h"
+#include "texts/fixed_texts.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 struct WindowFrontEnd {
     int32_t LineCount = 0; // lines in the output list; the next line's index

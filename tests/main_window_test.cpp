@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
 #include "platform/window.h"
-#include "shell/fixed_texts.h"
+#include "texts/fixed_texts.h"
 #include "shell/main_window.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 #include "shell/run_starter.h"
 #include "shell/startup.h"
 #include "tests/support/delta_fixtures.h"
@@ -264,7 +264,7 @@ TEST_F(WindowRun, OnlyARunThatAppliedEndsTheTargetChoice)
     EXPECT_EQ(Recorder.UiStates, (std::vector<UiState>{UiState::Busy, UiState::Idle}));
     EXPECT_FALSE(Took("end target choice"));
     ASSERT_FALSE(Recorder.Lines.empty());
-    EXPECT_EQ(Recorder.Lines[0] + "\r\n", FormatCatalogueMessage(33));
+    EXPECT_EQ(Recorder.Lines[0] + "\r\n", FormatCatalogueMessage(Msg::CheckingTarget));
 
     ResetRecorder();
     WriteBytes(Target + "/a.txt", Bytes(Old));

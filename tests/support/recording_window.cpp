@@ -2,7 +2,7 @@
 #include "tests/support/recording_window.h"
 
 #include "platform/window.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 RecordingWindow Recorder;
 

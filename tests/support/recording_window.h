@@ -22,7 +22,7 @@ struct RecordingWindow {
     std::string ExitButton;          // last text of the exit button
     std::deque<bool> Answers;        // answers to the next questions; No when empty
     std::deque<std::string> Chosen;  // files chosen in the next file dialogs; cancelled when empty
-    std::vector<UiState> UiStates;   // SetUiState calls, in order
+    std::vector<UiState> UiStates;   // the run states shown, in order
     std::vector<std::string> Steps;  // what was asked of the window itself, e.g. "hide ApplyButton"
     int Pumps = 0;                   // PumpMessages calls
     int InfoBoxSets = 0;             // texts given to the info box

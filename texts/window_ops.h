@@ -1,5 +1,6 @@
-// The window operations the core calls; the console, the Win32 window and the tests' recorder each
-// implement them, and the link decides which one a program gets.
+// The window operations the core calls; the console, the Win32 window, the tests' recorder and the
+// silent window of the tools each implement them, and the link decides which one a program gets.
+// Texts arrive in the character set of the build's texts (texts/windows_1252.h).
 #pragma once
 
 #include <string>
@@ -18,6 +19,6 @@ bool OpenMainWindow();        // the hidden window; false (after saying why): th
 void DiscardMainWindow();     // the patch is not valid: the window goes without being shown
 void ShowMainWindow();        // show and paint at once
 int RunMessageLoop(int StartupRunCode); // until the window is closed; the program's exit code
-void SetUiState(UiState Ui);  // a run starts (Busy) or has ended (Idle)
+void SetUiState(UiState Ui);  // show that a run starts (Busy) or has ended (Idle); State.Ui holds it
 void ClearOutputList();       // each run starts with an empty output list
 void EndTargetChoice();       // a run has applied the patch: no further apply or browse
