@@ -17,6 +17,7 @@ export WINEDEBUG=-all
 export LC_ALL=zh_TW.UTF-8
 # A zone with summer time: the stamps of the applied files must not depend on the season.
 export TZ=Europe/Berlin
+source "$root/tests/windows/checks.sh"
 
 for program in "$exe" "$driver" "$builder" "$wine" /usr/bin/Xvfb /usr/bin/import; do
   [ -x "$program" ] || { echo "missing $program (run scripts/build.sh first)"; exit 1; }
@@ -33,9 +34,6 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start:"; cat "$scratch/xvfb.log"; exit 1; }
 export DISPLAY=:$(cat "$scratch/display")
 
-# The Wine name of a host path: the host's / is drive Z:.
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
-
 # Without a window manager Wine draws caption and frame itself.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
   { echo "cannot prepare the Wine prefix"; exit 1; }
@@ -47,21 +45,6 @@ for scheme in mailto https; do
   "$wine" reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "\"$(winpath "$scratch/$scheme.bat")\" \"%1\"" /f \
     >/dev/null 2>&1 || { echo "cannot set the $scheme handler"; exit 1; }
 done
-
-checks=0
-failures=0
-
-# check NAME COMMAND...: the command's success is the check's; on failure it explains itself.
-check() {
-  local name=$1; shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "   ok    $name"
-  else
-    echo "   FAIL  $name"
-    failures=$((failures + 1))
-  fi
-}
 
 # start FOLDER PROGRAM ARGS...: starts the program in FOLDER, in the background, for two minutes
 # at most. finish then waits for it and sets $code.
@@ -88,21 +71,12 @@ drive() {
 }
 
 # said_is: the driver's words were exactly those on stdin.
-said_is() {
-  diff -u - "$said" | sed 's/^/         /'
-  return "${PIPESTATUS[0]}"
-}
+said_is() { text_is "$said"; }
 
 exit_is() {
   [ "$code" = "$1" ] && return
   echo "         exit code $code, expected $1"
   return 1
-}
-
-same_tree() { # ACTUAL EXPECTED [diff options]
-  local actual=$1 expected=$2; shift 2
-  diff -r "$@" "$actual" "$expected" | sed 's/^/         /'
-  return "${PIPESTATUS[0]}"
 }
 
 # --- Releases and patches, made natively first.
@@ -296,5 +270,4 @@ check "OK ends the program" drive press ok
 finish
 check "exit code 1" exit_is 1
 
-echo "== $checks checks, $failures failed"
-[ "$failures" = 0 ]
+report_checks
