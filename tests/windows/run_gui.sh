@@ -82,7 +82,7 @@ exit_is() {
 # --- Releases and patches, made natively first.
 old=$root/examples/releases/1.0
 new=$root/examples/releases/2.0
-description="Example update from 1.0 to 2.0"
+description=$'Sample Viewer 2.0 update\nBrings release 1.0 to 2.0: a faster start and plugins.\nReplaced files stay in the folder "backup".'
 "$builder" create --quiet --description "$description" -o "$scratch/update.pat" "$old" "$new" &&
   "$builder" create --quiet --description "$description" --exe "$exe" -o "$scratch/update.exe" "$old" "$new" ||
   { echo "tarnwel-build create failed"; exit 1; }
@@ -151,7 +151,7 @@ child 0 class=Button x=519 y=342 w=65 h=25 style=50000300 exstyle=00000000 text=
 child 1 class=Button x=449 y=342 w=65 h=25 style=40000300 exstyle=00000000 text= 套用 
 child 2 class=Button x=519 y=160 w=65 h=25 style=58000300 exstyle=00000000 text= 瀏覽  
 child 3 class=Edit x=$((label + 25)) y=160 w=$((475 - label)) h=25 style=58000000 exstyle=00000200 text=
-child 4 class=Edit x=10 y=25 w=575 h=125 style=50200804 exstyle=00000200 text=$description
+child 4 class=Edit x=10 y=25 w=575 h=125 style=50200804 exstyle=00000200 text=${description//$'\n'/\\r\\r\\n}
 child 5 class=ListBox x=9 y=215 w=575 h=109 style=50204000 exstyle=00000200 text=
 EOF
 check "the window's place on the screen" drive window screen-rect
