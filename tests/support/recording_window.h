@@ -23,7 +23,7 @@ struct RecordingWindow {
     std::deque<bool> Answers;        // answers to the next questions; No when empty
     std::deque<std::string> Chosen;  // files chosen in the next file dialogs; cancelled when empty
     std::vector<UiState> UiStates;   // the run states shown, in order
-    std::vector<std::string> Steps;  // what was asked of the window itself, e.g. "hide ApplyButton"
+    std::vector<std::string> Steps;  // what was asked of the window itself, e.g. "destroy window"
     int Pumps = 0;                   // PumpMessages calls
     int InfoBoxSets = 0;             // texts given to the info box
 };
