@@ -110,6 +110,13 @@ std::vector<HWND> Children(HWND Parent)
 
 void NeedMainWindow();
 
+// The control's own visibility: IsWindowVisible would also say no while the main window is
+// hidden, as it is until the patch has been read.
+bool Shows(HWND Control)
+{
+    return (GetWindowLongA(Control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 HWND Child(int Index)
 {
     NeedMainWindow();
@@ -210,7 +217,7 @@ void StepControls()
     NeedMainWindow();
     int Index = 0;
     for (HWND C : Children(MainWindow))
-        std::printf("child %d visible=%d enabled=%d\n", Index++, IsWindowVisible(C) ? 1 : 0,
+        std::printf("child %d visible=%d enabled=%d\n", Index++, Shows(C) ? 1 : 0,
                     IsWindowEnabled(C) ? 1 : 0);
 }
 
@@ -242,7 +249,7 @@ void StepWaitHidden(int Index)
 {
     NeedMainWindow();
     HWND C = Child(Index);
-    WaitFor("a child to be hidden", [&] { return !IsWindowVisible(C); });
+    WaitFor("a child to be hidden", [&] { return !Shows(C); });
 }
 
 void PrintBox(HWND Box)
