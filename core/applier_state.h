@@ -9,6 +9,12 @@
 
 // Whether a run is in progress; while it is, the window's buttons and keys start nothing.
 enum class UiState { Idle, Busy };
+// The window's six controls, in the order the window creates them.
+enum class Control { ExitButton, ApplyButton, BrowseButton, TargetEdit, InfoBox, OutputList };
+constexpr int ControlCount = 6;
+// The icon of a box: Plain for the usage, patch error and run error boxes; Error for the
+// window's class failure, Warning for its close confirmation, Question for the search's question.
+enum class BoxKind { Plain, Error, Warning, Question };
 
 // One accepted old version of a patched file, decoded from its 32 stored bytes.
 struct SourceVariant {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything, then runs the tests: the include check of the layer order, natively, the 64-bit Windows build under Wine (its unit
-# tests, then whole runs of tarnwel.exe), and the 32-bit Windows build where a 32-bit Windows
-# program can run. Prints a summary; exits non-zero when a build or any test fails.
+# Builds everything, then runs the tests: the include check of the layer order, natively, the
+# 64-bit Windows build under Wine (its unit tests, whole runs of the console tarnwel-cli.exe, then
+# the windowed tarnwel.exe worked through its window on a virtual display), and the 32-bit Windows
+# build where a 32-bit Windows program can run. Prints a summary; exits non-zero when a build or
+# any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
@@ -37,6 +39,7 @@ run_step "layer order" bash scripts/check-layers.sh
 run_step native ctest_in build
 run_step "Windows 64-bit under Wine" ctest_in build-win64
 run_step "Windows 64-bit end to end under Wine" bash tests/windows/run_e2e.sh
+run_step "Windows 64-bit window under Wine" bash tests/windows/run_gui.sh
 if win32_runs; then
   run_step "Windows 32-bit under Wine" ctest_in build-win32
 else

@@ -96,6 +96,34 @@ bool AskYesNoBox(const std::string& Text, const std::string& Caption)
     return Answer == "y" || Answer == "yes";
 }
 
+// A console has no window: its program ends with the startup run, and that run's outcome is its
+// exit code.
+bool OpenMainWindow()
+{
+    return true;
+}
+
+void DiscardMainWindow()
+{
+}
+
+void ShowMainWindow()
+{
+}
+
+int RunMessageLoop(int StartupRunCode)
+{
+    return StartupRunCode;
+}
+
+void ClearOutputList()
+{
+}
+
+void EndTargetChoice()
+{
+}
+
 int main(int argc, char** argv)
 {
     std::string Line = PlatformCommandLine();

@@ -1,7 +1,10 @@
 // Starts one patch run and turns its abort into a shown error.
 #include "shell/run_starter.h"
 
+#include <exception>
+
 #include "apply/patch_run.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "texts/message_catalogue.h"
@@ -16,17 +19,25 @@ static void EnterUiState(UiState Ui)
     SetUiState(Ui);
 }
 
+// A run may start inside a window's handler, so no exception leaves it: an error of the standard
+// library ends the run like an abort does.
 int StartRun()
 {
     if (State.TargetPath.empty())
         State.TargetPath = ".\\";
     int Code = 0;
-    EnterUiState(UiState::Busy);
     try {
+        EnterUiState(UiState::Busy);
+        ClearOutputList();
         State.TargetBase = State.TargetPath;
         RunPatch();
+        EndTargetChoice();
     } catch (const PatchAbort& Abort) {
         ShowRunError(Abort.Text);
+        Code = ExitRunAborted;
+    } catch (const std::exception& Error) {
+        Cleanup();
+        ShowRunError(Error.what());
         Code = ExitRunAborted;
     }
     EnterUiState(UiState::Idle);

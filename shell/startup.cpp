@@ -112,10 +112,20 @@ int ApplierMain(const std::vector<std::string>& Tokens)
         ShowUsage();
         return EndProgram(ExitUsage);
     }
-    if (!ValidatePatch())
+    if (!OpenMainWindow())
         return EndProgram(ExitBadPatch);
+    if (!ValidatePatch()) {
+        DiscardMainWindow();
+        return EndProgram(ExitBadPatch);
+    }
+    ShowMainWindow();
     State.SearchMode = true;
     int Code = StartRun();
     State.SearchMode = false;
-    return EndProgram(Code);
+    // An aborted startup run leaves the patch file open.
+    if (State.PatchFile.IsOpen)
+        PlatformClose(State.PatchFile);
+    PlatformTakeError();
+    SetUiState(UiState::Idle);
+    return EndProgram(RunMessageLoop(Code));
 }

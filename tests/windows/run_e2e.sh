@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs the 64-bit Windows applier under Wine end to end: a multi-file run with backup and time
+# Runs the 64-bit Windows console applier under Wine end to end: a multi-file run with backup and time
 # stamps, a target named by a registry value set with reg, and the console contract (usage, bad
 # patches, a self-applying program, a search answered from stdin). Patches come from the native
 # builder; trees are made afresh in build-win64/e2e-scratch. Prints one line per check and exits
 # non-zero when any check fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-exe=$root/build-win64/tarnwel.exe
+exe=$root/build-win64/tarnwel-cli.exe
 builder=$root/build/tarnwel-build
 scratch=$root/build-win64/e2e-scratch
 wine=/usr/lib/wine/wine64
@@ -22,23 +22,7 @@ for program in "$exe" "$builder" "$wine"; do
   [ -x "$program" ] || { echo "missing $program (run scripts/build.sh first)"; exit 1; }
 done
 
-checks=0
-failures=0
-
-# check NAME COMMAND...: the command's success is the check's; on failure it explains itself.
-check() {
-  local name=$1; shift
-  checks=$((checks + 1))
-  if "$@"; then
-    echo "   ok    $name"
-  else
-    echo "   FAIL  $name"
-    failures=$((failures + 1))
-  fi
-}
-
-# The Wine name of a host path: the host's / is drive Z:.
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+source "$root/tests/windows/checks.sh"
 
 # run INPUT PROGRAM.exe ARGS...: runs under Wine with INPUT on stdin (empty: end of input at
 # once). Sets $code; $out and $err hold stdout and stderr in UTF-8 with LF line ends.
@@ -61,22 +45,13 @@ exit_is() {
 }
 
 # Exact text, expected on stdin.
-stdout_is() {
-  diff -u - "$out" | sed 's/^/         /'
-  return "${PIPESTATUS[0]}"
-}
+stdout_is() { text_is "$out"; }
 
 contains() { # FILE TEXT
   grep -qF -- "$2" "$1" && return
   echo "         \"$2\" not in:"
   sed 's/^/         | /' "$1"
   return 1
-}
-
-same_tree() { # ACTUAL EXPECTED [diff options]
-  local actual=$1 expected=$2; shift 2
-  diff -r "$@" "$actual" "$expected" | sed 's/^/         /'
-  return "${PIPESTATUS[0]}"
 }
 
 # stamped DIRECTORY FILES...: each file carries its new release time, rounded down to the even
@@ -301,5 +276,4 @@ done
 temp_after=$(ls -A "$wine_temp" 2>/dev/null | sort)
 check "no file is left in the temp folder" [ "$temp_before" = "$temp_after" ]
 
-echo "== $checks checks, $failures failed"
-[ "$failures" = 0 ]
+report_checks
