@@ -1,6 +1,6 @@
 // Builds the suffix arrays of the old file with libdivsufsort, two halves on two threads, and
-// searches each by binary search inside the range of suffixes that share the text's first two
-// bytes.
+// searches each by binary search inside the range of suffixes that share the text's leading
+// bits.
 #include "tools/builder/suffix_index.h"
 
 #include <divsufsort.h>
@@ -55,18 +55,26 @@ static void FillGramBits(SuffixIndex& Index)
     }
 }
 
-// Counts the suffixes of each leading byte pair. The single-byte last suffix sorts before every
-// longer suffix with its byte, so it is counted under that byte followed by 0 without breaking
-// the order of the table.
-static void FillPairStart(SuffixPart& Part, const uint8_t* Data)
+// The leading Bits bits of the three bytes at Data (fewer bytes count as followed by zeros, so
+// that a suffix that is a prefix of others keeps its place before them).
+static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
 {
-    Part.PairStart.assign(65537, 0);
-    for (int32_t Pos = 0; Pos + 1 < Part.Size; Pos++)
-        Part.PairStart[(Data[Pos] << 8 | Data[Pos + 1]) + 1]++;
-    if (Part.Size > 0)
-        Part.PairStart[(Data[Part.Size - 1] << 8) + 1]++;
-    for (int32_t Pair = 1; Pair <= 65536; Pair++)
-        Part.PairStart[Pair] += Part.PairStart[Pair - 1];
+    uint32_t Value = 0;
+    for (int32_t Byte = 0; Byte < 3; Byte++)
+        Value = Value << 8 | (Byte < Length ? Data[Byte] : 0);
+    return Value >> (24 - Bits);
+}
+
+// Counts the suffixes under each value of the leading bits; about sixteen suffixes share a value,
+// so that a search starts in a narrow range.
+static void FillPrefixStart(SuffixPart& Part, const uint8_t* Data)
+{
+    Part.PrefixBits = TableBits(Part.Size / 16, 16, 24);
+    Part.PrefixStart.assign(((size_t)1 << Part.PrefixBits) + 1, 0);
+    for (int32_t Pos = 0; Pos < Part.Size; Pos++)
+        Part.PrefixStart[PrefixOf(Data + Pos, Part.Size - Pos, Part.PrefixBits) + 1]++;
+    for (size_t Value = 1; Value < Part.PrefixStart.size(); Value++)
+        Part.PrefixStart[Value] += Part.PrefixStart[Value - 1];
 }
 
 static void SortPart(SuffixPart& Part, const uint8_t* Data)
@@ -74,7 +82,7 @@ static void SortPart(SuffixPart& Part, const uint8_t* Data)
     Part.Order.reset(new int32_t[std::max(Part.Size, 1)]);
     if (Part.Size > 0)
         divsufsort(Data + Part.Start, Part.Order.get(), Part.Size);
-    FillPairStart(Part, Data + Part.Start);
+    FillPrefixStart(Part, Data + Part.Start);
 }
 
 static void SortSecondHalf(SuffixIndex& Index)
@@ -134,9 +142,9 @@ static bool SuffixBeforeText(const SuffixPart& Part, const uint8_t* Data, int32_
 static int32_t FindInPart(const SuffixPart& Part, const uint8_t* Data, const uint8_t* Text, int32_t TextLength,
                           int32_t& Position)
 {
-    int32_t Pair = (Text[0] << 8) | Text[1];
-    int32_t Low = Part.PairStart[Pair];
-    int32_t High = Part.PairStart[Pair + 1] - 1;
+    uint32_t Prefix = PrefixOf(Text, TextLength, Part.PrefixBits);
+    int32_t Low = Part.PrefixStart[Prefix];
+    int32_t High = Part.PrefixStart[Prefix + 1] - 1;
     if (Low > High)
         return 0;
     int32_t LowCommon = MatchAt(Part, Data, Low, Text, TextLength, 0);

@@ -1,4 +1,4 @@
-// Suffix arrays over the old file, with a table of leading byte pairs and a presence filter of
+// Suffix arrays over the old file, with a table of leading bits and a presence filter of
 // eight-byte strings, for finding the longest match of any string in the old file.
 #pragma once
 
@@ -14,7 +14,8 @@ struct SuffixPart {
     int32_t Start = 0;
     int32_t Size = 0;
     std::unique_ptr<int32_t[]> Order; // start positions relative to Start, in sorted order
-    std::vector<int32_t> PairStart;   // 65537 entries: first entry of Order for each leading byte pair
+    int PrefixBits = 16;               // leading bits of a suffix that PrefixStart tells apart
+    std::vector<int32_t> PrefixStart;  // first entry of Order for each value of those bits, and the end
 };
 
 struct SuffixIndex {
@@ -32,8 +33,8 @@ void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size);
 bool MayContainGram(const SuffixIndex& Index, const uint8_t* Gram);
 
 // Length of the longest common prefix of Text (TextLength bytes) with any suffix of the data,
-// as far as the parts reach; Position receives where that suffix starts. Returns 0 when not
-// even two bytes match.
+// as far as the parts reach; Position receives where that suffix starts. Matches shorter than
+// three bytes may be reported as 0.
 int32_t FindLongestMatch(const SuffixIndex& Index, const uint8_t* Text, int32_t TextLength, int32_t& Position);
 
 // Number of equal leading bytes of A and B, at most Limit.
