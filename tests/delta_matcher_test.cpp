@@ -18,6 +18,27 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The commands that the matcher chooses, collected, with the settings they are coded under.
+std::vector<DeltaCommand> MatchCommands(const Bytes& Old, const Bytes& New, DeltaSettings& Settings,
+                                        const CrcWindowSpec& Window = CrcWindowSpec(),
+                                        SizeGoal Goal = SizeGoal::Compressed)
+{
+    ChosenDelta Chosen;
+    MatchDelta(Old, New, {Window, Goal}, Chosen);
+    Settings = Chosen.Settings;
+    std::vector<DeltaCommand> Commands;
+    EmitDelta(Chosen, [&](const DeltaCommand& Command) { Commands.push_back(Command); });
+    return Commands;
+}
+
+int64_t CompressedSizeOf(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings)
+{
+    EncodedDelta Encoded;
+    std::string Error;
+    EXPECT_TRUE(EncodeCommands(Commands, Settings, Encoded, Error)) << Error;
+    return CompressedSize(Encoded);
+}
+
 // Independent model of the decoder: runs the commands on byte vectors and fails, with a reason,
 // wherever the decoder would refuse a read or could not code a number.
 struct CommandModel {
@@ -286,7 +307,7 @@ TEST_P(MatcherRoundTrip, RebuildsTheNewFileExactly)
         std::mt19937 Random(Seed);
         FilePair Pair = GetParam().Make(Random);
         DeltaSettings Settings = SettingsOf((int32_t)Pair.Old.size(), (int32_t)Pair.New.size());
-        std::vector<DeltaCommand> Commands = MatchDelta(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
+        std::vector<DeltaCommand> Commands = MatchCommands(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
         EXPECT_EQ(Settings.BaseSize, (int32_t)Pair.Old.size());
         EXPECT_EQ(Settings.ResultSize, (int32_t)Pair.New.size());
         CommandModel Model(Pair.Old, Settings);
@@ -294,7 +315,7 @@ TEST_P(MatcherRoundTrip, RebuildsTheNewFileExactly)
         ASSERT_TRUE(Model.Out == Pair.New) << "rebuilt " << Model.Out.size() << " of " << Pair.New.size() << " bytes";
         // each goal is held to its own measure of size
         int64_t Size = Goal == SizeGoal::Stored ? CodedSizes(Commands, Settings).Total()
-                                                : CompressedSize(Commands, Settings);
+                                                : CompressedSizeOf(Commands, Settings);
         EXPECT_LE(Size, GetParam().MaxShare * Pair.New.size() + 64);
     }
 }
@@ -313,7 +334,7 @@ TEST_P(MatcherThroughDecoder, RebuildsTheNewFileExactly)
         std::mt19937 Random(11);
         FilePair Pair = GetParam().Make(Random);
         DeltaSettings Settings = SettingsOf((int32_t)Pair.Old.size(), (int32_t)Pair.New.size());
-        std::vector<DeltaCommand> Commands = MatchDelta(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
+        std::vector<DeltaCommand> Commands = MatchCommands(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
         DecoderCase Case = CaseFromCommands(Pair.Old, Commands, Settings);
         StreamSizes Counted = CodedSizes(Commands, Settings);
         for (int Stream = 0; Stream < SubStreamCount; Stream++)
@@ -335,8 +356,8 @@ TEST(MatcherStoredGoal, ChangesTailLengthBetweenStretches)
     Bytes New = Concatenated({Substituted(Random, Bytes(Old.begin(), Old.begin() + 60000), 40, 1),
                               Substituted(Random, Bytes(Old.begin() + 60000, Old.end()), 40, 3)});
     DeltaSettings Stored = SettingsOf((int32_t)Old.size(), (int32_t)New.size()), Compressed = Stored;
-    std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Stored, CrcWindowSpec(), SizeGoal::Stored);
-    std::vector<DeltaCommand> Shared = MatchDelta(Old, New, Compressed, CrcWindowSpec(), SizeGoal::Compressed);
+    std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Stored, CrcWindowSpec(), SizeGoal::Stored);
+    std::vector<DeltaCommand> Shared = MatchCommands(Old, New, Compressed, CrcWindowSpec(), SizeGoal::Compressed);
     CommandModel Model(Old, Stored);
     ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
     EXPECT_TRUE(Model.Out == New);
@@ -366,7 +387,7 @@ TEST(MatcherLargeRange, OffsetsFitTheChosenRange)
     Bytes New = Concatenated({Bytes(Old.begin() + 100000, Old.begin() + 8400000), Block,
                               Bytes(Old.begin(), Old.begin() + 1000), Substituted(Random, Block, 500, 1)});
     DeltaSettings Settings = SettingsOf((int32_t)Old.size(), (int32_t)New.size());
-    std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Settings);
+    std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Settings);
     CommandModel Model(Old, Settings);
     ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
     EXPECT_TRUE(Model.Out == New);
@@ -385,7 +406,7 @@ TEST(MatcherWindow, ReadsNoHiddenOldByte)
         Bytes Old = RandomBytes(Random, 30000, 16);
         Bytes New = Inserted(Random, Substituted(Random, Old, 60, 2), 3, 40);
         DeltaSettings Settings = SettingsOf((int32_t)Old.size(), (int32_t)New.size());
-        std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Settings, Window);
+        std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Settings, Window);
         CommandModel Model(Old, Settings);
         Model.HiddenStart = Window.Start;
         Model.HiddenEnd = (int64_t)Window.Start + Window.Length;
@@ -412,13 +433,13 @@ TEST(MatcherTwoHalves, RebuildsAndRepeatsItself)
     Bytes Old = RandomBytes(Random, 1500000, 64);
     Bytes New = Substituted(Random, Shuffled(Random, Old, 5), 200, 2);
     DeltaSettings Settings = SettingsOf((int32_t)Old.size(), (int32_t)New.size());
-    std::vector<DeltaCommand> First = MatchDelta(Old, New, Settings);
+    std::vector<DeltaCommand> First = MatchCommands(Old, New, Settings);
     CommandModel Model(Old, Settings);
     ASSERT_TRUE(Model.Run(First)) << Model.Why;
     EXPECT_TRUE(Model.Out == New);
     EXPECT_LE(CodedSizes(First, Settings).Total(), (int64_t)New.size() / 20);
     DeltaSettings Again = Settings;
-    EXPECT_TRUE(SameCommands(First, MatchDelta(Old, New, Again)));
+    EXPECT_TRUE(SameCommands(First, MatchCommands(Old, New, Again)));
     EXPECT_EQ(Again.LengthReuse, Settings.LengthReuse);
     EXPECT_EQ(Again.VariantFlags, Settings.VariantFlags);
 }

@@ -10,30 +10,43 @@
 
 namespace {
 
-// The delta from Old to Next under the plan's window.
+// The delta from Old to Next under the plan's window, coded as its commands are made.
 bool BuildVariant(const FilePlan& Plan, const std::vector<uint8_t>& Old, const std::vector<uint8_t>& Next,
                   VariantSpec& Variant, std::string& Error)
 {
-    DeltaSettings Settings;
-    Settings.BaseSize = (int32_t)Old.size();
-    Settings.ResultSize = (int32_t)Next.size();
-    std::vector<DeltaCommand> Commands =
-        MatchDelta(Old, Next, Settings, Plan.Window, Plan.StoredSize ? SizeGoal::Stored : SizeGoal::Compressed);
-    if (Plan.HasWindow && CommandsReadWindow(Commands, Settings, Plan.Window)) {
+    ChosenDelta Chosen;
+    MatchOptions Options;
+    Options.Window = Plan.Window;
+    Options.Goal = Plan.StoredSize ? SizeGoal::Stored : SizeGoal::Compressed;
+    MatchDelta(Old, Next, Options, Chosen);
+    EncodedDelta Encoded;
+    CommandEncoder Encoder;
+    StartEncoding(Encoder, Chosen.Settings, Encoded);
+    WindowReads Reads;
+    StartWindowReads(Reads, Chosen.Settings, Plan.Window);
+    std::string EncoderError;
+    int64_t Count = 0, Failed = -1;
+    EmitDelta(Chosen, [&](const DeltaCommand& Command) {
+        if (Plan.HasWindow)
+            TrackWindowReads(Reads, Command);
+        if (Failed < 0 && !EncodeCommand(Encoder, Command, EncoderError))
+            Failed = Count;
+        Count++;
+    });
+    FinishEncoding(Encoder);
+    if (Reads.Hit) {
         Error = "the delta of \"" + Plan.Name + "\" reads bytes inside its checksum window";
         return false;
     }
-    std::string EncoderError;
-    EncodedDelta Encoded;
-    if (!EncodeCommands(Commands, Settings, Encoded, EncoderError)) {
-        Error = "cannot code the delta of \"" + Plan.Name + "\": " + EncoderError;
+    if (Failed >= 0) {
+        Error = "cannot code the delta of \"" + Plan.Name + "\": command " + std::to_string(Failed) + ": " + EncoderError;
         return false;
     }
     for (int K = 0; K < SubStreamCount; K++)
         Variant.Streams[K] = std::move(Encoded.SubStreams[K]);
-    Variant.LengthReuse = Settings.LengthReuse;
-    Variant.VariantFlags = Settings.VariantFlags;
-    Variant.BlockSize = Settings.BlockSize;
+    Variant.LengthReuse = Chosen.Settings.LengthReuse;
+    Variant.VariantFlags = Chosen.Settings.VariantFlags;
+    Variant.BlockSize = Chosen.Settings.BlockSize;
     return true;
 }
 

@@ -1,7 +1,10 @@
 // Indexes the old file, finds the matching segments once, then plans commands under several
-// tail policies and number ranges and keeps the plan that codes smallest, stored or compressed.
+// tail policies and number ranges and keeps the plan that codes smallest, stored or compressed;
+// the index is gone before planning starts, and candidate plans are measured as their commands
+// are made, without keeping them.
 #include "tools/builder/delta_matcher.h"
 
+#include <string>
 #include <thread>
 
 #include "tools/builder/command_cost.h"
@@ -9,6 +12,7 @@
 #include "tools/builder/compressed_size.h"
 #include "tools/builder/match_finder.h"
 #include "tools/builder/suffix_index.h"
+#include "tools/writer/command_encoder.h"
 
 // Tail policies: one tail length per copy (-1), or one length shared by all copies.
 constexpr int32_t TailPolicies[] = {-1, 0, 1, 2, 3, 4, 5, 6, 8};
@@ -29,7 +33,7 @@ static int64_t GapEstimate(const std::vector<ExactRun>& Runs, int32_t FixedTail)
     int64_t Bits = 0;
     for (size_t Index = 1; Index < Runs.size(); Index++) {
         int64_t Gap = Runs[Index].Start - (Runs[Index - 1].Start + Runs[Index - 1].Length);
-        if (Runs[Index].Diagonal != Runs[Index - 1].Diagonal || Gap > MaxTail)
+        if (Runs[Index].Diagonal() != Runs[Index - 1].Diagonal() || Gap > MaxTail)
             continue;
         if (FixedTail < 0)
             Bits += 8 * (Gap + 1);
@@ -59,42 +63,51 @@ static void ChoosePolicies(const std::vector<ExactRun>& Runs, int32_t (&Chosen)[
     }
 }
 
-static void PlanPolicy(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const DeltaSettings& Settings,
-                       PlanChoice Choice, CommandPlan& Plan)
+static void PlanPolicy(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Choice,
+                       CommandPlan& Plan)
 {
-    Plan = MakePlan(Files, Runs, Choice, Settings);
+    Plan = MakePlan(Files, Runs, Choice);
 }
 
-// The commands of a plan, with the settings they need and their size under the goal.
-struct PlannedDelta {
-    std::vector<DeltaCommand> Commands;
-    DeltaSettings Settings;
+// A plan and its size under the goal, which its commands are coded (and, for the compressed
+// goal, compressed) to learn.
+struct MeasuredPlan {
+    CommandPlan Plan;
     int64_t Bytes = 0;
 };
 
-static void EmitPlanned(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const CommandPlan& Plan,
-                        SizeGoal Goal, PlannedDelta& Planned)
+static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, SizeGoal Goal, MeasuredPlan& Measured)
 {
-    Planned.Commands = EmitPlan(Files, Runs, Plan, Planned.Settings);
-    Planned.Bytes = Goal == SizeGoal::Compressed ? CompressedSize(Planned.Commands, Planned.Settings)
-                                                 : CodedSizes(Planned.Commands, Planned.Settings).Total();
+    DeltaSettings Settings = SettingsOfChoice(Files, Measured.Plan.Choice);
+    if (Goal == SizeGoal::Stored) {
+        SizeCounter Counter;
+        StartCounting(Counter, Settings);
+        EmitPlan(Files, Runs, Measured.Plan, [&](const DeltaCommand& Command) { CountCommand(Counter, Command); });
+        Measured.Bytes = CountedSizes(Counter).Total();
+        return;
+    }
+    EncodedDelta Encoded;
+    CommandEncoder Encoder;
+    StartEncoding(Encoder, Settings, Encoded);
+    bool Coded = true;
+    std::string Error;
+    EmitPlan(Files, Runs, Measured.Plan,
+             [&](const DeltaCommand& Command) { Coded = Coded && EncodeCommand(Encoder, Command, Error); });
+    FinishEncoding(Encoder);
+    Measured.Bytes = Coded ? CompressedSize(Encoded) : INT64_MAX;
 }
 
-// The compressed goal's second plan: a shared tail a byte longer than the best one's.
-static void PlanLongerTail(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Best,
-                           PlannedDelta& Planned)
+// The second candidate, planned and measured: under the compressed goal a shared tail a byte
+// longer than the best one's with literals priced higher again; under the stored goal tail
+// lengths that change from stretch to stretch of the file, under the number range that the best
+// shared tail length chose.
+static void PlanOther(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Best, SizeGoal Goal,
+                      MeasuredPlan& Measured)
 {
-    PlanChoice Longer = {Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge};
-    EmitPlanned(Files, Runs, MakePlan(Files, Runs, Longer, Planned.Settings), SizeGoal::Compressed, Planned);
-}
-
-// Tail lengths that change from stretch to stretch of the file, planned, under the number range
-// that the best shared tail length chose.
-static void PlanGrouped(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, uint8_t VariantFlags,
-                        PlannedDelta& Planned)
-{
-    EmitPlanned(Files, Runs, MakePlan(Files, Runs, {GroupedTails, VariantFlags}, Planned.Settings), SizeGoal::Stored,
-                Planned);
+    PlanChoice Other = Goal == SizeGoal::Compressed ? PlanChoice{Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge}
+                                                    : PlanChoice{GroupedTails, Best.VariantFlags};
+    Measured.Plan = MakePlan(Files, Runs, Other);
+    Measure(Files, Runs, Goal, Measured);
 }
 
 static void FindSecondHalf(const DeltaFiles& Files, const SuffixIndex& Index, std::vector<MatchSegment>& Segments)
@@ -120,59 +133,64 @@ static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const 
 
 // The sum of the sizes as number range allows longer offsets at the price of wider numbers;
 // only offsets between the old file and the output can need that.
-static bool SummedRangeMayPay(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const DeltaSettings& Settings)
+static bool SummedRangeMayPay(const DeltaFiles& Files, const std::vector<ExactRun>& Runs)
 {
-    DeltaSettings Summed = Settings;
-    Summed.VariantFlags = 1;
-    if (LargestMagnitude(NumberRangeOf(Summed)) <= LargestMagnitude(NumberRangeOf(Settings)))
+    if (LargestMagnitude(NumberRangeOf(SettingsOfChoice(Files, {PerCopyTails, 1}))) <=
+        LargestMagnitude(NumberRangeOf(SettingsOfChoice(Files, {PerCopyTails, 0}))))
         return false;
     for (const ExactRun& Run : Runs)
-        if (Run.Start + Run.Diagonal >= Files.OldSize)
+        if (Run.Source >= (uint32_t)Files.OldSize)
             return true;
     return false;
 }
 
-std::vector<DeltaCommand> MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New,
-                                     DeltaSettings& Settings, const CrcWindowSpec& Window, SizeGoal Goal)
+void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New, const MatchOptions& Options,
+                ChosenDelta& Chosen)
 {
-    DeltaFiles Files;
+    DeltaFiles& Files = Chosen.Files;
     Files.Old = Old.data();
     Files.OldSize = (int32_t)Old.size();
     Files.New = New.data();
     Files.NewSize = (int32_t)New.size();
-    if (Window.Length > 0) {
-        Files.HiddenStart = Window.Start;
-        Files.HiddenEnd = (int64_t)Window.Start + Window.Length;
+    if (Options.Window.Length > 0) {
+        Files.HiddenStart = Options.Window.Start;
+        Files.HiddenEnd = (int64_t)Options.Window.Start + Options.Window.Length;
     }
-    SuffixIndex Index;
-    BuildSuffixIndex(Index, Files.Old, Files.OldSize);
-    std::vector<ExactRun> Runs = CollectRuns(Files, FindAllSegments(Files, Index));
+    {
+        SuffixIndex Index;
+        BuildSuffixIndex(Index, Files.Old, Files.OldSize);
+        Chosen.Runs = CollectRuns(Files, FindAllSegments(Files, Index));
+    }
+    const std::vector<ExactRun>& Runs = Chosen.Runs;
     int32_t Policies[2] = {-1, -1};
     ChoosePolicies(Runs, Policies);
+    SizeGoal Goal = Options.Goal;
     int32_t Surcharge = Goal == SizeGoal::Compressed ? CompressedLiteralSurcharge : 0;
     CommandPlan Plans[2];
-    std::thread Second(PlanPolicy, std::cref(Files), std::cref(Runs), std::cref(Settings),
-                       PlanChoice{Policies[1], 0, Surcharge}, std::ref(Plans[1]));
-    PlanPolicy(Files, Runs, Settings, {Policies[0], 0, Surcharge}, Plans[0]);
+    std::thread Second(PlanPolicy, std::cref(Files), std::cref(Runs), PlanChoice{Policies[1], 0, Surcharge},
+                       std::ref(Plans[1]));
+    PlanPolicy(Files, Runs, {Policies[0], 0, Surcharge}, Plans[0]);
     Second.join();
-    CommandPlan Winner = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
-    if (SummedRangeMayPay(Files, Runs, Settings)) {
-        CommandPlan Summed = MakePlan(Files, Runs, {Winner.Choice.FixedTail, 1, Surcharge}, Settings);
-        if (Summed.Bits() < Winner.Bits())
-            Winner = std::move(Summed);
+    MeasuredPlan Shared, Other;
+    Shared.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
+    Plans[0] = Plans[1] = CommandPlan();
+    if (SummedRangeMayPay(Files, Runs)) {
+        CommandPlan Summed = MakePlan(Files, Runs, {Shared.Plan.Choice.FixedTail, 1, Surcharge});
+        if (Summed.Bits() < Shared.Plan.Bits())
+            Shared.Plan = std::move(Summed);
     }
-    if (Goal == SizeGoal::Compressed && (Winner.Choice.FixedTail < 0 || Winner.Choice.FixedTail >= MaxTail))
-        return EmitPlan(Files, Runs, Winner, Settings);
-    PlannedDelta Shared, Other;
-    Shared.Settings = Other.Settings = Settings;
-    std::thread OtherThread = Goal == SizeGoal::Compressed
-                                  ? std::thread(PlanLongerTail, std::cref(Files), std::cref(Runs), Winner.Choice,
-                                                std::ref(Other))
-                                  : std::thread(PlanGrouped, std::cref(Files), std::cref(Runs),
-                                                Winner.Choice.VariantFlags, std::ref(Other));
-    EmitPlanned(Files, Runs, Winner, Goal, Shared);
-    OtherThread.join();
-    PlannedDelta& Best = Other.Bytes < Shared.Bytes ? Other : Shared;
-    Settings = Best.Settings;
-    return std::move(Best.Commands);
+    int32_t Tail = Shared.Plan.Choice.FixedTail;
+    bool TwoCandidates = Goal == SizeGoal::Stored || (Tail >= 0 && Tail < MaxTail);
+    if (TwoCandidates) {
+        std::thread OtherThread(PlanOther, std::cref(Files), std::cref(Runs), Shared.Plan.Choice, Goal, std::ref(Other));
+        Measure(Files, Runs, Goal, Shared);
+        OtherThread.join();
+    }
+    Chosen.Plan = std::move(TwoCandidates && Other.Bytes < Shared.Bytes ? Other.Plan : Shared.Plan);
+    Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
+}
+
+void EmitDelta(const ChosenDelta& Chosen, const CommandSink& Sink)
+{
+    EmitPlan(Chosen.Files, Chosen.Runs, Chosen.Plan, Sink);
 }

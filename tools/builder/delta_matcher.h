@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/builder/command_planner.h"
 #include "tools/writer/delta_commands.h"
 #include "tools/writer/patch_writer.h"
 
@@ -12,9 +13,24 @@
 // zip), as patches mostly travel, or the patch as it is stored.
 enum class SizeGoal { Compressed, Stored };
 
-// Settings.BaseSize and Settings.ResultSize must hold the two sizes; LengthReuse, BlockSize and
-// VariantFlags are chosen here. The commands rebuild New exactly from Old and read none of the
-// old bytes inside Window (bytes that differ between installations).
-std::vector<DeltaCommand> MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New,
-                                     DeltaSettings& Settings, const CrcWindowSpec& Window = CrcWindowSpec(),
-                                     SizeGoal Goal = SizeGoal::Compressed);
+struct MatchOptions {
+    CrcWindowSpec Window;  // old bytes that differ between installations: never read
+    SizeGoal Goal = SizeGoal::Compressed;
+};
+
+// The plan that MatchDelta chose and what its commands are made from; it points into the old
+// and the new file, which must outlive it.
+struct ChosenDelta {
+    DeltaSettings Settings; // what the commands are coded under
+    DeltaFiles Files;
+    std::vector<ExactRun> Runs;
+    CommandPlan Plan;
+};
+
+// Plans the commands that rebuild New exactly from Old and read none of the old bytes inside
+// the window.
+void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New, const MatchOptions& Options,
+                ChosenDelta& Chosen);
+
+// Hands the chosen commands to Sink in order.
+void EmitDelta(const ChosenDelta& Chosen, const CommandSink& Sink);
