@@ -156,11 +156,13 @@ void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New
         Files.HiddenStart = Options.Window.Start;
         Files.HiddenEnd = (int64_t)Options.Window.Start + Options.Window.Length;
     }
+    std::vector<MatchSegment> Segments;
     {
         SuffixIndex Index;
         BuildSuffixIndex(Index, Files.Old, Files.OldSize);
-        Chosen.Runs = CollectRuns(Files, FindAllSegments(Files, Index));
+        Segments = FindAllSegments(Files, Index);
     }
+    Chosen.Runs = CollectRuns(Files, Segments);
     const std::vector<ExactRun>& Runs = Chosen.Runs;
     int32_t Policies[2] = {-1, -1};
     ChoosePolicies(Runs, Policies);

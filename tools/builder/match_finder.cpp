@@ -109,17 +109,10 @@ static OldMatch LongestOldMatch(const FinderState& State, int32_t Pos)
     return Match;
 }
 
-// Whether the old file may hold a match of MinMatch bytes for the bytes at Pos.
-static bool OldMayMatch(const FinderState& State, int32_t Pos)
-{
-    const DeltaFiles& Files = *State.Files;
-    return Files.NewSize - Pos >= MinMatch && MayContainGram(*State.Index, Files.New + Pos);
-}
-
 // The longest match in the old file for the bytes at Pos; 0 when shorter than MinMatch.
 static int32_t SearchOld(const FinderState& State, int32_t Pos, int64_t& Diagonal)
 {
-    if (!OldMayMatch(State, Pos))
+    if (State.Files->NewSize - Pos < MinMatch)
         return 0;
     OldMatch Match = LongestOldMatch(State, Pos);
     Diagonal = Match.Diagonal;
@@ -160,7 +153,7 @@ static int32_t BestCandidate(const FinderState& State, int32_t Pos, int64_t& Dia
         }
     }
     // One search of the old file serves both the ordinary match and the seed.
-    bool Searched = OldMayMatch(State, Pos);
+    bool Searched = State.Files->NewSize - Pos >= MinMatch;
     OldMatch Old = Searched ? LongestOldMatch(State, Pos) : OldMatch();
     int32_t Length = Old.Least(MinMatch);
     if (Length > Best + PreferMargin) {
@@ -271,7 +264,7 @@ std::vector<MatchSegment> FindSegments(const DeltaFiles& Files, const SuffixInde
     FinderState State;
     State.Files = &Files;
     State.Index = &OldIndex;
-    State.OutputHashBits = TableBits(Files.NewSize / 8, 10, 20);
+    State.OutputHashBits = TableBits((Files.NewSize - Begin) / 64, 10, 20);
     State.OutputTable.assign((size_t)1 << State.OutputHashBits, 0);
     int32_t Pos = Begin;
     int32_t LastEnd = Begin;

@@ -45,16 +45,6 @@ int32_t CommonLength(const uint8_t* A, const uint8_t* B, int32_t Limit)
     return Length;
 }
 
-static void FillGramBits(SuffixIndex& Index)
-{
-    Index.GramHashBits = TableBits((int64_t)Index.Size * 4, 12, 25);
-    Index.GramBits.assign(((size_t)1 << Index.GramHashBits) / 64, 0);
-    for (int32_t Pos = 0; Pos + GramLength <= Index.Size; Pos++) {
-        uint32_t Hash = GramHash(Index.Data + Pos, Index.GramHashBits);
-        Index.GramBits[Hash >> 6] |= 1ull << (Hash & 63);
-    }
-}
-
 // The leading Bits bits of the three bytes at Data (fewer bytes count as followed by zeros, so
 // that a suffix that is a prefix of others keeps its place before them).
 static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
@@ -69,7 +59,7 @@ static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
 // so that a search starts in a narrow range.
 static void FillPrefixStart(SuffixPart& Part, const uint8_t* Data)
 {
-    Part.PrefixBits = TableBits(Part.Size / 16, 16, 24);
+    Part.PrefixBits = TableBits(Part.Size / 64, 16, 22);
     Part.PrefixStart.assign(((size_t)1 << Part.PrefixBits) + 1, 0);
     for (int32_t Pos = 0; Pos < Part.Size; Pos++)
         Part.PrefixStart[PrefixOf(Data + Pos, Part.Size - Pos, Part.PrefixBits) + 1]++;
@@ -85,12 +75,6 @@ static void SortPart(SuffixPart& Part, const uint8_t* Data)
     FillPrefixStart(Part, Data + Part.Start);
 }
 
-static void SortSecondHalf(SuffixIndex& Index)
-{
-    SortPart(Index.Parts[1], Index.Data);
-    FillGramBits(Index);
-}
-
 void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
 {
     Index.Data = Data;
@@ -99,7 +83,6 @@ void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
         Index.Parts.resize(1);
         Index.Parts[0].Size = Size;
         SortPart(Index.Parts[0], Data);
-        FillGramBits(Index);
         return;
     }
     Index.Parts.resize(2);
@@ -107,15 +90,9 @@ void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
     Index.Parts[0].Size = Half + PartOverlap;
     Index.Parts[1].Start = Half;
     Index.Parts[1].Size = Size - Half;
-    std::thread Second(SortSecondHalf, std::ref(Index));
+    std::thread Second(SortPart, std::ref(Index.Parts[1]), Data);
     SortPart(Index.Parts[0], Data);
     Second.join();
-}
-
-bool MayContainGram(const SuffixIndex& Index, const uint8_t* Gram)
-{
-    uint32_t Hash = GramHash(Gram, Index.GramHashBits);
-    return (Index.GramBits[Hash >> 6] >> (Hash & 63)) & 1;
 }
 
 // Common prefix of Text with the suffix at Entry, knowing that the first Known bytes agree.

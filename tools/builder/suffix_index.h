@@ -1,5 +1,5 @@
-// Suffix arrays over the old file, with a table of leading bits and a presence filter of
-// eight-byte strings, for finding the longest match of any string in the old file.
+// Suffix arrays over the old file, with a table of leading bits, for finding the longest match
+// of any string in the old file.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +22,10 @@ struct SuffixIndex {
     const uint8_t* Data = nullptr;
     int32_t Size = 0;
     std::vector<SuffixPart> Parts;
-    std::vector<uint64_t> GramBits; // one bit per hash of the eight-byte strings of Data
-    int GramHashBits = 0;           // width of those hashes, grown with the data
 };
 
 // Builds the index of Data, which must outlive it.
 void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size);
-
-// False when the eight bytes at Gram occur nowhere in the data (true may be a false alarm).
-bool MayContainGram(const SuffixIndex& Index, const uint8_t* Gram);
 
 // Length of the longest common prefix of Text (TextLength bytes) with any suffix of the data,
 // as far as the parts reach; Position receives where that suffix starts. Matches shorter than
