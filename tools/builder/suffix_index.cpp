@@ -55,8 +55,9 @@ static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
     return Value >> (24 - Bits);
 }
 
-// Counts the suffixes under each value of the leading bits; about sixteen suffixes share a value,
-// so that a search starts in a narrow range.
+// Counts the suffixes under each value of the leading bits: 32 to 64 suffixes share a value
+// (more in files above 256 MB), so that a search starts in a narrow range at a small cost in
+// memory.
 static void FillPrefixStart(SuffixPart& Part, const uint8_t* Data)
 {
     Part.PrefixBits = TableBits(Part.Size / 64, 16, 22);
