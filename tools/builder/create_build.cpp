@@ -10,14 +10,16 @@
 
 namespace {
 
-// The delta from Old to Next under the plan's window, coded as its commands are made.
-bool BuildVariant(const FilePlan& Plan, const std::vector<uint8_t>& Old, const std::vector<uint8_t>& Next,
+// The delta from Old to Next under the plan's window. Its commands are made once more here to
+// be coded, unless measuring coded them already, and to be checked against the window.
+bool BuildVariant(const FilePlan& Plan, int Threads, const std::vector<uint8_t>& Old, const std::vector<uint8_t>& Next,
                   VariantSpec& Variant, std::string& Error)
 {
     ChosenDelta Chosen;
     MatchOptions Options;
     Options.Window = Plan.Window;
     Options.Goal = Plan.StoredSize ? SizeGoal::Stored : SizeGoal::Compressed;
+    Options.Threads = Threads;
     MatchDelta(Old, Next, Options, Chosen);
     EncodedDelta Encoded;
     CommandEncoder Encoder;
@@ -26,13 +28,14 @@ bool BuildVariant(const FilePlan& Plan, const std::vector<uint8_t>& Old, const s
     StartWindowReads(Reads, Chosen.Settings, Plan.Window);
     std::string EncoderError;
     int64_t Count = 0, Failed = -1;
-    EmitDelta(Chosen, [&](const DeltaCommand& Command) {
-        if (Plan.HasWindow)
-            TrackWindowReads(Reads, Command);
-        if (Failed < 0 && !EncodeCommand(Encoder, Command, EncoderError))
-            Failed = Count;
-        Count++;
-    });
+    if (!Chosen.Coded || Plan.HasWindow)
+        EmitDelta(Chosen, [&](const DeltaCommand& Command) {
+            if (Plan.HasWindow)
+                TrackWindowReads(Reads, Command);
+            if (!Chosen.Coded && Failed < 0 && !EncodeCommand(Encoder, Command, EncoderError))
+                Failed = Count;
+            Count++;
+        });
     FinishEncoding(Encoder);
     if (Reads.Hit) {
         Error = "the delta of \"" + Plan.Name + "\" reads bytes inside its checksum window";
@@ -42,8 +45,9 @@ bool BuildVariant(const FilePlan& Plan, const std::vector<uint8_t>& Old, const s
         Error = "cannot code the delta of \"" + Plan.Name + "\": command " + std::to_string(Failed) + ": " + EncoderError;
         return false;
     }
+    EncodedDelta& Coded = Chosen.Coded ? Chosen.Encoded : Encoded;
     for (int K = 0; K < SubStreamCount; K++)
-        Variant.Streams[K] = std::move(Encoded.SubStreams[K]);
+        Variant.Streams[K] = std::move(Coded.SubStreams[K]);
     Variant.LengthReuse = Chosen.Settings.LengthReuse;
     Variant.VariantFlags = Chosen.Settings.VariantFlags;
     Variant.BlockSize = Chosen.Settings.BlockSize;
@@ -52,7 +56,7 @@ bool BuildVariant(const FilePlan& Plan, const std::vector<uint8_t>& Old, const s
 
 } // namespace
 
-void BuildVariants(const FilePlan& Plan, BuiltFile& Built)
+void BuildVariants(const FilePlan& Plan, int Threads, BuiltFile& Built)
 {
     std::vector<uint8_t> Old, Next;
     if (!Plan.Links.empty() && !ReadWholeFile(Plan.Links[0].OldPath, Next, Built.Error))
@@ -66,7 +70,7 @@ void BuildVariants(const FilePlan& Plan, BuiltFile& Built)
         Variant.OldCrc = Plan.Links[k].OldCrc;
         Variant.OldSize = Plan.Links[k].OldSize;
         Variant.Window = Plan.Window;
-        if (!BuildVariant(Plan, Old, Next, Variant, Built.Error))
+        if (!BuildVariant(Plan, Threads, Old, Next, Variant, Built.Error))
             return;
         Built.Variants.push_back(std::move(Variant));
     }

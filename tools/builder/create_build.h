@@ -12,5 +12,6 @@ struct BuiltFile {
     std::string Error;
 };
 
-// Safe to run for several files at once: it touches only Built and reads only Plan.
-void BuildVariants(const FilePlan& Plan, BuiltFile& Built);
+// Safe to run for several files at once: it touches only Built and reads only Plan. Each delta
+// is made on up to Threads threads; the patch is the same whatever their number.
+void BuildVariants(const FilePlan& Plan, int Threads, BuiltFile& Built);

@@ -66,7 +66,7 @@ void PlanOne(CreateJob& Job, size_t i)
 
 void BuildOne(CreateJob& Job, size_t i)
 {
-    BuildVariants(Job.Files.Plans[i], Job.Built[i]);
+    BuildVariants(Job.Files.Plans[i], Job.Jobs, Job.Built[i]);
     if (!Job.Built[i].Error.empty())
         Job.Files.Plans[i].Error = Job.Built[i].Error;
 }

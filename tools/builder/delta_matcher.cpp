@@ -5,11 +5,11 @@
 #include "tools/builder/delta_matcher.h"
 
 #include <string>
-#include <thread>
 
 #include "tools/builder/command_cost.h"
 #include "tools/builder/command_planner.h"
 #include "tools/builder/compressed_size.h"
+#include "tools/builder/create_parallel.h"
 #include "tools/builder/match_finder.h"
 #include "tools/builder/suffix_index.h"
 #include "tools/writer/command_encoder.h"
@@ -17,7 +17,11 @@
 // Tail policies: one tail length per copy (-1), or one length shared by all copies.
 constexpr int32_t TailPolicies[] = {-1, 0, 1, 2, 3, 4, 5, 6, 8};
 constexpr int32_t MaxTail = 255;
-constexpr int32_t SplitNewSize = 1 << 20; // smaller new files are searched on one thread
+// The new file is searched in stretches of about this size, as many at a time as there are
+// threads; a file below SplitNewSize is one stretch, a larger one at least two. The stretches
+// depend on the file alone, so that the patch does not depend on the threads.
+constexpr int32_t SplitNewSize = 1 << 20;
+constexpr int32_t StretchSize = 8 << 20;
 // A literal command interrupts the copies' runs of similar numbers, which a compressor codes
 // well; pricing it this much higher (measured on rebuilt programs) makes the compressed patch
 // 5-7 % smaller and the stored one about 1 % larger.
@@ -63,17 +67,12 @@ static void ChoosePolicies(const std::vector<ExactRun>& Runs, int32_t (&Chosen)[
     }
 }
 
-static void PlanPolicy(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Choice,
-                       CommandPlan& Plan)
-{
-    Plan = MakePlan(Files, Runs, Choice);
-}
-
 // A plan and its size under the goal, which its commands are coded (and, for the compressed
-// goal, compressed) to learn.
+// goal, compressed and kept coded) to learn.
 struct MeasuredPlan {
     CommandPlan Plan;
     int64_t Bytes = 0;
+    EncodedDelta Encoded;
 };
 
 static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, SizeGoal Goal, MeasuredPlan& Measured)
@@ -86,15 +85,14 @@ static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, 
         Measured.Bytes = CountedSizes(Counter).Total();
         return;
     }
-    EncodedDelta Encoded;
     CommandEncoder Encoder;
-    StartEncoding(Encoder, Settings, Encoded);
+    StartEncoding(Encoder, Settings, Measured.Encoded);
     bool Coded = true;
     std::string Error;
     EmitPlan(Files, Runs, Measured.Plan,
              [&](const DeltaCommand& Command) { Coded = Coded && EncodeCommand(Encoder, Command, Error); });
     FinishEncoding(Encoder);
-    Measured.Bytes = Coded ? CompressedSize(Encoded) : INT64_MAX;
+    Measured.Bytes = Coded ? CompressedSize(Measured.Encoded) : INT64_MAX;
 }
 
 // The second candidate, planned and measured: under the compressed goal a shared tail a byte
@@ -110,24 +108,22 @@ static void PlanOther(const DeltaFiles& Files, const std::vector<ExactRun>& Runs
     Measure(Files, Runs, Goal, Measured);
 }
 
-static void FindSecondHalf(const DeltaFiles& Files, const SuffixIndex& Index, std::vector<MatchSegment>& Segments)
+// The segments of each stretch see the new file cut at the stretch's end, so that they end
+// there.
+static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const SuffixIndex& Index, int Threads)
 {
-    Segments = FindSegments(Files, Index, Files.NewSize / 2);
-}
-
-// The segments of a large new file are found in two halves on two threads; the first half sees
-// the new file cut at the middle, so that its segments end there.
-static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const SuffixIndex& Index)
-{
-    if (Files.NewSize < SplitNewSize)
-        return FindSegments(Files, Index, 0);
-    DeltaFiles FirstHalf = Files;
-    FirstHalf.NewSize = Files.NewSize / 2;
-    std::vector<MatchSegment> Second;
-    std::thread Helper(FindSecondHalf, std::cref(Files), std::cref(Index), std::ref(Second));
-    std::vector<MatchSegment> Segments = FindSegments(FirstHalf, Index, 0);
-    Helper.join();
-    Segments.insert(Segments.end(), Second.begin(), Second.end());
+    int64_t Count = Files.NewSize < SplitNewSize ? 1 : std::max<int64_t>(2, (Files.NewSize + StretchSize - 1) / StretchSize);
+    std::vector<std::vector<MatchSegment>> Found(Count);
+    RunTasks(Count, Threads, [&](size_t Stretch) {
+        DeltaFiles Cut = Files;
+        Cut.NewSize = (int32_t)(Files.NewSize * (int64_t)(Stretch + 1) / Count);
+        Found[Stretch] = FindSegments(Cut, Index, (int32_t)(Files.NewSize * (int64_t)Stretch / Count));
+    });
+    std::vector<MatchSegment> Segments;
+    for (std::vector<MatchSegment>& Part : Found) {
+        Segments.insert(Segments.end(), Part.begin(), Part.end());
+        Part = std::vector<MatchSegment>();
+    }
     return Segments;
 }
 
@@ -159,21 +155,20 @@ void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New
     std::vector<MatchSegment> Segments;
     {
         SuffixIndex Index;
-        BuildSuffixIndex(Index, Files.Old, Files.OldSize);
-        Segments = FindAllSegments(Files, Index);
+        BuildSuffixIndex(Index, Files.Old, Files.OldSize, Options.Threads);
+        Segments = FindAllSegments(Files, Index, Options.Threads);
     }
     Chosen.Runs = CollectRuns(Files, Segments);
+    Segments = std::vector<MatchSegment>();
     const std::vector<ExactRun>& Runs = Chosen.Runs;
     int32_t Policies[2] = {-1, -1};
     ChoosePolicies(Runs, Policies);
     SizeGoal Goal = Options.Goal;
     int32_t Surcharge = Goal == SizeGoal::Compressed ? CompressedLiteralSurcharge : 0;
     CommandPlan Plans[2];
-    std::thread Second(PlanPolicy, std::cref(Files), std::cref(Runs), PlanChoice{Policies[1], 0, Surcharge},
-                       std::ref(Plans[1]));
-    PlanPolicy(Files, Runs, {Policies[0], 0, Surcharge}, Plans[0]);
-    Second.join();
-    MeasuredPlan Shared, Other;
+    RunTasks(2, Options.Threads, [&](size_t I) { Plans[I] = MakePlan(Files, Runs, {Policies[I], 0, Surcharge}); });
+    MeasuredPlan Candidates[2];
+    MeasuredPlan& Shared = Candidates[0];
     Shared.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
     Plans[0] = Plans[1] = CommandPlan();
     if (SummedRangeMayPay(Files, Runs)) {
@@ -182,14 +177,23 @@ void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New
             Shared.Plan = std::move(Summed);
     }
     int32_t Tail = Shared.Plan.Choice.FixedTail;
-    bool TwoCandidates = Goal == SizeGoal::Stored || (Tail >= 0 && Tail < MaxTail);
-    if (TwoCandidates) {
-        std::thread OtherThread(PlanOther, std::cref(Files), std::cref(Runs), Shared.Plan.Choice, Goal, std::ref(Other));
-        Measure(Files, Runs, Goal, Shared);
-        OtherThread.join();
+    if (Goal == SizeGoal::Compressed && (Tail < 0 || Tail >= MaxTail)) {
+        Chosen.Plan = std::move(Shared.Plan);
+        Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
+        return;
     }
-    Chosen.Plan = std::move(TwoCandidates && Other.Bytes < Shared.Bytes ? Other.Plan : Shared.Plan);
+    PlanChoice Best = Shared.Plan.Choice;
+    RunTasks(2, Options.Threads, [&](size_t I) {
+        if (I == 1)
+            PlanOther(Files, Runs, Best, Goal, Candidates[1]);
+        else
+            Measure(Files, Runs, Goal, Shared);
+    });
+    MeasuredPlan& Winner = Candidates[1].Bytes < Shared.Bytes ? Candidates[1] : Shared;
+    Chosen.Plan = std::move(Winner.Plan);
     Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
+    Chosen.Coded = Goal == SizeGoal::Compressed;
+    Chosen.Encoded = std::move(Winner.Encoded);
 }
 
 void EmitDelta(const ChosenDelta& Chosen, const CommandSink& Sink)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/builder/command_planner.h"
+#include "tools/writer/command_encoder.h"
 #include "tools/writer/delta_commands.h"
 #include "tools/writer/patch_writer.h"
 
@@ -16,6 +17,7 @@ enum class SizeGoal { Compressed, Stored };
 struct MatchOptions {
     CrcWindowSpec Window;  // old bytes that differ between installations: never read
     SizeGoal Goal = SizeGoal::Compressed;
+    int Threads = 2;       // the most threads at work at once; the result is the same for any
 };
 
 // The plan that MatchDelta chose and what its commands are made from; it points into the old
@@ -25,6 +27,8 @@ struct ChosenDelta {
     DeltaFiles Files;
     std::vector<ExactRun> Runs;
     CommandPlan Plan;
+    bool Coded = false;     // Encoded holds the commands coded already, as measuring left them
+    EncodedDelta Encoded;
 };
 
 // Plans the commands that rebuild New exactly from Old and read none of the old bytes inside

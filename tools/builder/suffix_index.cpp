@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
+
+#include "tools/builder/create_parallel.h"
 
 static_assert(sizeof(saidx_t) == sizeof(int32_t), "the suffix array holds 32-bit positions");
 
@@ -76,7 +77,7 @@ static void SortPart(SuffixPart& Part, const uint8_t* Data)
     FillPrefixStart(Part, Data + Part.Start);
 }
 
-void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
+void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size, int Threads)
 {
     Index.Data = Data;
     Index.Size = Size;
@@ -91,9 +92,7 @@ void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
     Index.Parts[0].Size = Half + PartOverlap;
     Index.Parts[1].Start = Half;
     Index.Parts[1].Size = Size - Half;
-    std::thread Second(SortPart, std::ref(Index.Parts[1]), Data);
-    SortPart(Index.Parts[0], Data);
-    Second.join();
+    RunTasks(2, Threads, [&](size_t Part) { SortPart(Index.Parts[Part], Data); });
 }
 
 // Common prefix of Text with the suffix at Entry, knowing that the first Known bytes agree.

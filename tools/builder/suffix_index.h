@@ -9,7 +9,7 @@
 constexpr int32_t GramLength = 8;
 
 // The suffixes of Data[Start] to Data[Start + Size - 1], sorted; a large file is indexed in two
-// overlapping parts so that both cores can sort.
+// overlapping parts so that two cores can sort.
 struct SuffixPart {
     int32_t Start = 0;
     int32_t Size = 0;
@@ -24,8 +24,8 @@ struct SuffixIndex {
     std::vector<SuffixPart> Parts;
 };
 
-// Builds the index of Data, which must outlive it.
-void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size);
+// Builds the index of Data, which must outlive it, on up to Threads threads.
+void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size, int Threads);
 
 // Length of the longest common prefix of Text (TextLength bytes) with any suffix of the data,
 // as far as the parts reach; Position receives where that suffix starts. Matches shorter than
