@@ -5,21 +5,16 @@
 
 #include "tools/builder/create_content.h"
 #include "tools/builder/create_window_guard.h"
-#include "tools/builder/delta_matcher.h"
 #include "tools/writer/command_encoder.h"
 
 namespace {
 
 // The delta from Old to Next under the plan's window. Its commands are made once more here to
 // be coded, unless measuring coded them already, and to be checked against the window.
-bool BuildVariant(const FilePlan& Plan, int Threads, const std::vector<uint8_t>& Old, const std::vector<uint8_t>& Next,
-                  VariantSpec& Variant, std::string& Error)
+bool BuildVariant(const FilePlan& Plan, const MatchOptions& Options, const std::vector<uint8_t>& Old,
+                  const std::vector<uint8_t>& Next, VariantSpec& Variant, std::string& Error)
 {
     ChosenDelta Chosen;
-    MatchOptions Options;
-    Options.Window = Plan.Window;
-    Options.Goal = Plan.StoredSize ? SizeGoal::Stored : SizeGoal::Compressed;
-    Options.Threads = Threads;
     MatchDelta(Old, Next, Options, Chosen);
     EncodedDelta Encoded;
     CommandEncoder Encoder;
@@ -56,8 +51,23 @@ bool BuildVariant(const FilePlan& Plan, int Threads, const std::vector<uint8_t>&
 
 } // namespace
 
-void BuildVariants(const FilePlan& Plan, int Threads, BuiltFile& Built)
+std::vector<MatcherChoice> ChooseMatchers(const FilePlan& Plan, const BuildLimits& Limits)
 {
+    std::vector<MatcherChoice> Choices;
+    for (size_t k = 0; k < Plan.Links.size(); k++) {
+        int64_t NextSize = k + 1 < Plan.Links.size() ? Plan.Links[k + 1].OldSize : Plan.NewSize;
+        Choices.push_back(ChooseMatcher(Plan.Links[k].OldSize, NextSize, Limits.Budget, Limits.Threads));
+    }
+    return Choices;
+}
+
+void BuildVariants(const FilePlan& Plan, const BuildLimits& Limits, BuiltFile& Built)
+{
+    std::vector<MatcherChoice> Matchers = ChooseMatchers(Plan, Limits);
+    MatchOptions Options;
+    Options.Window = Plan.Window;
+    Options.Goal = Plan.StoredSize ? SizeGoal::Stored : SizeGoal::Compressed;
+    Options.Threads = Limits.Threads;
     std::vector<uint8_t> Old, Next;
     if (!Plan.Links.empty() && !ReadWholeFile(Plan.Links[0].OldPath, Next, Built.Error))
         return;
@@ -70,7 +80,8 @@ void BuildVariants(const FilePlan& Plan, int Threads, BuiltFile& Built)
         Variant.OldCrc = Plan.Links[k].OldCrc;
         Variant.OldSize = Plan.Links[k].OldSize;
         Variant.Window = Plan.Window;
-        if (!BuildVariant(Plan, Threads, Old, Next, Variant, Built.Error))
+        Options.BlockStep = Matchers[k].BlockStep;
+        if (!BuildVariant(Plan, Options, Old, Next, Variant, Built.Error))
             return;
         Built.Variants.push_back(std::move(Variant));
     }

@@ -110,9 +110,14 @@ static void PlanOther(const DeltaFiles& Files, const std::vector<ExactRun>& Runs
 
 // The segments of each stretch see the new file cut at the stretch's end, so that they end
 // there.
-static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const SuffixIndex& Index, int Threads)
+static int64_t StretchCount(int64_t NewSize)
 {
-    int64_t Count = Files.NewSize < SplitNewSize ? 1 : std::max<int64_t>(2, (Files.NewSize + StretchSize - 1) / StretchSize);
+    return NewSize < SplitNewSize ? 1 : std::max<int64_t>(2, (NewSize + StretchSize - 1) / StretchSize);
+}
+
+static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const OldIndex& Index, int Threads)
+{
+    int64_t Count = StretchCount(Files.NewSize);
     std::vector<std::vector<MatchSegment>> Found(Count);
     RunTasks(Count, Threads, [&](size_t Stretch) {
         DeltaFiles Cut = Files;
@@ -140,6 +145,35 @@ static bool SummedRangeMayPay(const DeltaFiles& Files, const std::vector<ExactRu
     return false;
 }
 
+// Beside the two files: what planning takes (runs, plans, two candidates coded), which grows
+// with the new file's changes and is taken at 1.5 bytes per new byte, and the rest of the
+// process.
+constexpr int64_t PlanningShare = 3;  // halves of a byte per new byte
+constexpr int64_t ProcessBytes = 16 << 20;
+constexpr int32_t BlockSteps[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+
+static int64_t NeedWith(int64_t OldSize, int64_t NewSize, int64_t IndexBytes, int Threads)
+{
+    int64_t Stretches = StretchCount(NewSize);
+    int64_t Finding = IndexBytes + std::min<int64_t>(Threads, Stretches) * FinderBytes(NewSize / Stretches);
+    return OldSize + NewSize + std::max(Finding, PlanningShare * NewSize / 2) + ProcessBytes;
+}
+
+MatcherChoice ChooseMatcher(int64_t OldSize, int64_t NewSize, int64_t Budget, int Threads)
+{
+    MatcherChoice Choice;
+    Choice.Bytes = NeedWith(OldSize, NewSize, SuffixIndexBytes(OldSize), Threads);
+    if (Choice.Bytes <= Budget)
+        return Choice;
+    for (int32_t Step : BlockSteps) {
+        Choice.BlockStep = Step;
+        Choice.Bytes = NeedWith(OldSize, NewSize, BlockIndexBytes(OldSize, Step), Threads);
+        if (Choice.Bytes <= Budget)
+            break;
+    }
+    return Choice;
+}
+
 void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New, const MatchOptions& Options,
                 ChosenDelta& Chosen)
 {
@@ -154,8 +188,16 @@ void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New
     }
     std::vector<MatchSegment> Segments;
     {
-        SuffixIndex Index;
-        BuildSuffixIndex(Index, Files.Old, Files.OldSize, Options.Threads);
+        SuffixIndex Suffixes;
+        BlockIndex Blocks;
+        OldIndex Index;
+        if (Options.BlockStep > 0) {
+            BuildBlockIndex(Blocks, Files.Old, Files.OldSize, Options.BlockStep);
+            Index.Blocks = &Blocks;
+        } else {
+            BuildSuffixIndex(Suffixes, Files.Old, Files.OldSize, Options.Threads);
+            Index.Suffixes = &Suffixes;
+        }
         Segments = FindAllSegments(Files, Index, Options.Threads);
     }
     Chosen.Runs = CollectRuns(Files, Segments);

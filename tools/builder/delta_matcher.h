@@ -14,10 +14,23 @@
 // zip), as patches mostly travel, or the patch as it is stored.
 enum class SizeGoal { Compressed, Stored };
 
+// How the old file is searched: suffix arrays find the longest match of any length anywhere;
+// a block index of every BlockStep-th position takes less memory and finds long matches only.
+struct MatcherChoice {
+    int32_t BlockStep = 0;  // 0: suffix arrays
+    int64_t Bytes = 0;      // the memory that the build of the delta takes at its peak, about
+};
+
+// The matcher that a delta from an old file to a new one of these sizes uses under a memory
+// budget: suffix arrays when they fit, otherwise the densest block index that fits (the sparsest
+// when none does).
+MatcherChoice ChooseMatcher(int64_t OldSize, int64_t NewSize, int64_t Budget, int Threads);
+
 struct MatchOptions {
     CrcWindowSpec Window;  // old bytes that differ between installations: never read
     SizeGoal Goal = SizeGoal::Compressed;
     int Threads = 2;       // the most threads at work at once; the result is the same for any
+    int32_t BlockStep = 0; // as MatcherChoice
 };
 
 // The plan that MatchDelta chose and what its commands are made from; it points into the old

@@ -1,6 +1,6 @@
 // Walks the new file once: follows the current diagonal across small differences, and where it
-// breaks looks for a new one among recent diagonals, the old file's suffix array and earlier
-// unmatched new bytes.
+// breaks looks for a new one among recent diagonals, the old file's index and earlier unmatched
+// new bytes.
 #include "tools/builder/match_finder.h"
 
 #include <cstring>
@@ -22,7 +22,7 @@ constexpr int RecentCount = 4;
 
 struct FinderState {
     const DeltaFiles* Files = nullptr;
-    const SuffixIndex* Index = nullptr;
+    const OldIndex* Index = nullptr;
     std::vector<int32_t> OutputTable;   // hash of eight unmatched new bytes -> their position + 1
     int OutputHashBits = 0;
     int64_t Recent[RecentCount] = {};   // diagonals used lately, most recent first
@@ -101,7 +101,9 @@ static OldMatch LongestOldMatch(const FinderState& State, int32_t Pos)
     const DeltaFiles& Files = *State.Files;
     OldMatch Match;
     int32_t OldPos = 0;
-    Match.Found = FindLongestMatch(*State.Index, Files.New + Pos, Files.NewSize - Pos, OldPos);
+    const OldIndex& Index = *State.Index;
+    Match.Found = Index.Suffixes ? FindLongestMatch(*Index.Suffixes, Files.New + Pos, Files.NewSize - Pos, OldPos)
+                                 : FindBlockMatch(*Index.Blocks, Files.New + Pos, Files.NewSize - Pos, OldPos);
     if (Match.Found < 2)
         return Match;
     Match.Diagonal = (int64_t)OldPos - Pos;
@@ -259,12 +261,22 @@ static int32_t FollowDiagonal(FinderState& State, int64_t Diagonal, int32_t Star
     }
 }
 
-std::vector<MatchSegment> FindSegments(const DeltaFiles& Files, const SuffixIndex& OldIndex, int32_t Begin)
+static int OutputTableBits(int64_t Span)
+{
+    return TableBits(Span / 64, 10, 20);
+}
+
+int64_t FinderBytes(int64_t Span)
+{
+    return (int64_t)4 << OutputTableBits(Span);
+}
+
+std::vector<MatchSegment> FindSegments(const DeltaFiles& Files, const OldIndex& Index, int32_t Begin)
 {
     FinderState State;
     State.Files = &Files;
-    State.Index = &OldIndex;
-    State.OutputHashBits = TableBits((Files.NewSize - Begin) / 64, 10, 20);
+    State.Index = &Index;
+    State.OutputHashBits = OutputTableBits(Files.NewSize - Begin);
     State.OutputTable.assign((size_t)1 << State.OutputHashBits, 0);
     int32_t Pos = Begin;
     int32_t LastEnd = Begin;

@@ -59,9 +59,14 @@ static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
 // Counts the suffixes under each value of the leading bits: 32 to 64 suffixes share a value
 // (more in files above 256 MB), so that a search starts in a narrow range at a small cost in
 // memory.
+static int PrefixBitsOf(int64_t PartSize)
+{
+    return TableBits(PartSize / 64, 16, 22);
+}
+
 static void FillPrefixStart(SuffixPart& Part, const uint8_t* Data)
 {
-    Part.PrefixBits = TableBits(Part.Size / 64, 16, 22);
+    Part.PrefixBits = PrefixBitsOf(Part.Size);
     Part.PrefixStart.assign(((size_t)1 << Part.PrefixBits) + 1, 0);
     for (int32_t Pos = 0; Pos < Part.Size; Pos++)
         Part.PrefixStart[PrefixOf(Data + Pos, Part.Size - Pos, Part.PrefixBits) + 1]++;
@@ -75,6 +80,14 @@ static void SortPart(SuffixPart& Part, const uint8_t* Data)
     if (Part.Size > 0)
         divsufsort(Data + Part.Start, Part.Order.get(), Part.Size);
     FillPrefixStart(Part, Data + Part.Start);
+}
+
+int64_t SuffixIndexBytes(int64_t Size)
+{
+    if (Size < SplitSize)
+        return 4 * (Size + ((int64_t)1 << PrefixBitsOf(Size)));
+    int64_t Half = Size / 2 + PartOverlap;
+    return 4 * (Size + PartOverlap + ((int64_t)1 << PrefixBitsOf(Half)) + ((int64_t)1 << PrefixBitsOf(Size - Size / 2)));
 }
 
 void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size, int Threads)

@@ -24,6 +24,9 @@ struct SuffixIndex {
     std::vector<SuffixPart> Parts;
 };
 
+// Bytes that the index of Size bytes takes.
+int64_t SuffixIndexBytes(int64_t Size);
+
 // Builds the index of Data, which must outlive it, on up to Threads threads.
 void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size, int Threads);
 
