@@ -80,8 +80,8 @@ static LinkStart StartOf(const PlanContext& Context, int32_t From, int32_t FromS
     Start.ExactEnd = Run.Start + Run.Length;
     Start.SourceEnd = (int64_t)Run.Source + Run.Length;
     bool FromOld = Run.Source < (uint32_t)Context.Files->OldSize;
-    Start.Room = FromOld ? std::min<int64_t>(OldReadLimit(*Context.Files, Run.Source) - Start.SourceEnd, MaxTail)
-                         : MaxTail;
+    int64_t Limit = FromOld ? OldReadLimit(*Context.Files, Run.Source) : CombinedEnd;
+    Start.Room = std::min<int64_t>(Limit - Start.SourceEnd, MaxTail);
     Start.Spare = Run.Length - FromShift - 1;
     return Start;
 }
@@ -189,7 +189,7 @@ static bool SourceReadable(const DeltaFiles& Files, int64_t CopyPosition, int64_
 {
     if (CopyPosition < Files.OldSize)
         return OldBytesReadable(Files, Pos, Count);
-    return Pos - Files.OldSize >= 0 && Pos - Files.OldSize + Count <= OutputLength;
+    return Pos - Files.OldSize >= 0 && Pos - Files.OldSize + Count <= OutputLength && Pos + Count <= CombinedEnd;
 }
 
 static const uint8_t* CombinedBytes(const DeltaFiles& Files, int64_t Pos)
