@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
-#include "core/byte_order.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 constexpr int32_t CopyPiece = 65536;
 
@@ -57,13 +57,13 @@ void MoveToBackup(const std::string& Path)
     if (!PlatformFileExists(Path))
         return;
     if (BackupIsTargetItself())
-        AbortWithMessage(31);
+        AbortWithMessage(Msg::BackupMoveDenied);
     std::string Backup = State.TargetBase + "\\" + State.BackupDirName + "\\" + State.CurrentFileName;
     MakeDirectories(Backup);
     DeleteQuietly(Backup);
     PlatformMoveFile(Path, Backup);
     if (PlatformTakeError() != 0)
-        AbortWithMessage(31);
+        AbortWithMessage(Msg::BackupMoveDenied);
 }
 
 // A name beside the destination that no file has yet: the new content is written there and
@@ -78,12 +78,12 @@ static std::string PlacingName(const std::string& Destination)
 }
 
 // The written file gets its time, reaches the disk and takes the destination's place at once.
-static bool FinishPlacing(FileObject& File, const std::string& Destination, uint32_t DosTime)
+static bool FinishPlacing(const std::string& Destination, uint32_t DosTime)
 {
-    PlatformFlush(File);
+    PlatformFlush(State.OutputFile);
     bool Flushed = PlatformTakeError() == 0;
-    SetWriteTime(File, DosTime);
-    PlatformClose(File);
+    SetWriteTime(State.OutputFile, DosTime);
+    PlatformClose(State.OutputFile);
     State.OutputOpen = false;
     if (!Flushed)
         return false;
@@ -94,51 +94,36 @@ static bool FinishPlacing(FileObject& File, const std::string& Destination, uint
     return true;
 }
 
-// Copies the next Size payload bytes into State.OutputFile; false when a write came out short.
-static bool CopyFromPayload(int32_t Size)
+// Writes the next Size bytes of From into a new file beside Destination, then puts it in
+// Destination's place with the time DosTime. False when the new file cannot be made, written or
+// put in place; a short read of From ends the run with ShortRead.
+static bool PlaceNewFile(FileObject& From, int32_t Size, const std::string& Destination, uint32_t DosTime,
+                         Msg::Id ShortRead)
 {
-    uint8_t Buffer[CopyPiece];
-    bool Ok = true;
-    for (int32_t Left = Size; Left > 0 && Ok; Left -= CopyPiece) {
-        int32_t Piece = std::min(Left, CopyPiece);
-        ReadPayload(Buffer, Piece);
-        Ok = WriteBlock(State.OutputFile, Buffer, Piece);
-    }
-    return Ok;
-}
-
-void HandleEmbeddedFile(bool CheckOnly)
-{
-    PlatformTakeError();
-    uint8_t Raw[8];
-    ReadPayload(Raw, 8);
-    int32_t Size = (int32_t)ReadLe32(Raw);
-    uint32_t Time = ReadLe32(Raw + 4);
-    if (Size < 0)
-        AbortWithMessage(0);
-    if (CheckOnly) {
-        PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + Size);
-        return;
-    }
-    MoveToBackup(State.EmbeddedPath);
-    MakeDirectories(State.EmbeddedPath);
-    State.PlacingPath = PlacingName(State.EmbeddedPath);
+    MakeDirectories(Destination);
+    State.PlacingPath = PlacingName(Destination);
     PlatformCreate(State.OutputFile, State.PlacingPath);
     State.OutputOpen = true;
-    if (PlatformTakeError() != 0 || !CopyFromPayload(Size) || !FinishPlacing(State.OutputFile, State.EmbeddedPath, Time))
-        AbortWithMessage(8);
+    if (PlatformTakeError() != 0)
+        return false;
+    uint8_t Buffer[CopyPiece];
+    for (int32_t Left = Size; Left > 0; Left -= CopyPiece) {
+        int32_t Piece = std::min(Left, CopyPiece);
+        if (!ReadBlock(From, Buffer, Piece))
+            AbortWithMessage(ShortRead);
+        if (!WriteBlock(State.OutputFile, Buffer, Piece))
+            return false;
+    }
+    return FinishPlacing(Destination, DosTime);
 }
 
-// Copies Source into State.OutputFile; false when any read or write came out short.
-static bool CopyWhole(int32_t Size)
+// A short payload is a damaged patch; anything else that fails is the writing of this file.
+void WriteEmbeddedFile()
 {
-    uint8_t Buffer[CopyPiece];
-    bool Ok = true;
-    for (int32_t Left = Size; Left > 0 && Ok; Left -= CopyPiece) {
-        int32_t Piece = std::min(Left, CopyPiece);
-        Ok = ReadBlock(State.SourceFile, Buffer, Piece) && WriteBlock(State.OutputFile, Buffer, Piece);
-    }
-    return Ok;
+    MoveToBackup(State.EmbeddedPath);
+    if (!PlaceNewFile(State.PayloadBuffer, State.EmbeddedSize, State.EmbeddedPath, State.EmbeddedTime,
+                      Msg::PatchDamaged))
+        AbortWithMessage(Msg::WritingFileFailed);
 }
 
 void CopyIntoPlace(const std::string& Source, const std::string& Destination)
@@ -146,16 +131,10 @@ void CopyIntoPlace(const std::string& Source, const std::string& Destination)
     PlatformOpenRead(State.SourceFile, Source);
     State.SourceOpen = true;
     if (PlatformTakeError() != 0)
-        AbortWithMessage(9);
+        AbortWithMessage(Msg::OpeningTempFileFailed);
     int32_t Size = PlatformFileSize(State.SourceFile);
-    MakeDirectories(Destination);
-    State.PlacingPath = PlacingName(Destination);
-    PlatformCreate(State.OutputFile, State.PlacingPath);
-    State.OutputOpen = true;
-    if (PlatformTakeError() != 0)
-        AbortWithMessage(10);
-    if (!CopyWhole(Size) || !FinishPlacing(State.OutputFile, Destination, State.Record.NewTime))
-        AbortWithMessage(10);
+    if (!PlaceNewFile(State.SourceFile, Size, Destination, State.Record.NewTime, Msg::ReplacingFileDenied))
+        AbortWithMessage(Msg::ReplacingFileDenied);
     PlatformClose(State.SourceFile);
     State.SourceOpen = false;
 }

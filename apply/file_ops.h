@@ -10,5 +10,10 @@ void MakeDirectories(const std::string& Path);
 void SetWriteTime(FileObject& File, uint32_t DosTime);
 void DeleteQuietly(const std::string& Path);
 void MoveToBackup(const std::string& Path);
-void HandleEmbeddedFile(bool CheckOnly);
+
+// Writes the current embedded record's content, which the payload holds next, to its place under
+// the target, moving an existing file there to the backup folder first.
+void WriteEmbeddedFile();
+
+// Copies Source, a rebuilt new version, to Destination with the record's time stamp.
 void CopyIntoPlace(const std::string& Source, const std::string& Destination);

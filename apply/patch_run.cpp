@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "apply/record_pass.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 // The registry value, when the patch names one and it can be read, says where the old
 // versions are; the new files still go where the run was pointed.
@@ -47,7 +48,7 @@ static bool OfferCandidate(const std::string& Path)
 {
     State.TargetPath = Path;
     State.TargetBase = Path;
-    return RecordPass(true, true) && AskYesNo(28, SearchCaption);
+    return RecordPass(PassKind::Probe) && AskYesNo(Msg::ApplyHereQuestion, SearchCaption);
 }
 
 bool SearchTarget(const std::string& Directory, int Depth)
@@ -74,7 +75,7 @@ bool SearchTarget(const std::string& Directory, int Depth)
 // An empty target (an empty registry value) is searched from the current folder.
 static void Search()
 {
-    if (State.TargetPath != "." && RecordPass(true, true))
+    if (State.TargetPath != "." && RecordPass(PassKind::Probe))
         return;
     std::string Saved = State.TargetPath;
     std::string Start = State.TargetPath.empty() ? "." : State.TargetPath;
@@ -82,7 +83,7 @@ static void Search()
         Start += '\\';
     if (!SearchTarget(Start, 0)) {
         State.TargetPath = Saved;
-        AbortWithMessage(16);
+        AbortWithMessage(Msg::NotAppliedChooseTarget);
     }
 }
 
@@ -92,15 +93,15 @@ void RunPatch()
     ReadPatchBlock();
     ApplyRegistryValue();
     ResolveTarget();
-    EmitMessage(33);
+    EmitMessage(Msg::CheckingTarget);
     if (State.SearchMode)
         Search();
     SetControlText(Control::TargetEdit, State.TargetPath);
-    if (!State.SearchMode && !RecordPass(true, false))
-        AbortWithMessage(17);
-    EmitMessage(24);
-    RecordPass(false, false);
-    EmitMessage(26);
+    if (!State.SearchMode && !RecordPass(PassKind::Check))
+        AbortWithMessage(Msg::NotApplicable);
+    EmitMessage(Msg::TestsOk);
+    RecordPass(PassKind::Apply);
+    EmitMessage(Msg::AppliedSuccessfully);
     PlatformClose(State.PatchFile);
     Cleanup();
 }

@@ -1,15 +1,15 @@
 // One pass over the record stream: check that every file can be produced, or apply the patch.
 #include "apply/record_pass.h"
 
-#include "apply/checksum.h"
 #include "apply/file_ops.h"
-#include "container/patch_block.h"
+#include "checksum/checksum.h"
+#include "container/abort.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 // Where one patched file's new version comes from.
 struct FileSource {
@@ -48,8 +48,16 @@ static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
     bool Fresh = !Source.HaveOutput;
     State.RebuiltInput = Fresh ? "" : Source.InputPath;
     State.RebuiltOutput.clear();
-    bool Made = ReconstructFile(State.Variants[I], State.DeltaPosition[I], Source.InputPath, State.RebuiltOutput,
-                                Fresh, Fresh, ResultSize, State.VariantWindowStart[I], State.VariantWindowLength[I]);
+    ReconstructRequest Request;
+    Request.Variant = State.Variants[I];
+    Request.DeltaPosition = State.DeltaPosition[I];
+    Request.OldPath = Source.InputPath;
+    Request.ResultSize = ResultSize;
+    Request.WindowStart = State.VariantWindowStart[I];
+    Request.WindowLength = State.VariantWindowLength[I];
+    // An old file on disk may be any version; an output of ours is the one the chain made.
+    Request.VerifyOld = Request.MissingAllowed = Fresh;
+    bool Made = ReconstructFile(Request, State.RebuiltOutput);
     if (Made)
         Source.OutputPath = State.RebuiltOutput;
     return Made;
@@ -79,9 +87,9 @@ static void RunChain(FileSource& Source)
     }
 }
 
-// Verifies the produced file and, in the apply pass, puts it in place. False only when quiet
-// and the checksum differs.
-static bool PlaceOutput(const FileSource& Source, bool CheckOnly, bool Quiet)
+// Verifies the produced file and, in the apply pass, puts it in place. False only when a probe
+// finds the checksum differs.
+static bool PlaceOutput(const FileSource& Source, PassKind Kind)
 {
     // The code taken here may be one the reconstruction's cleanup left (a sub-stream file it
     // could not delete); it says nothing about this file, whose checksum alone decides.
@@ -95,11 +103,11 @@ static bool PlaceOutput(const FileSource& Source, bool CheckOnly, bool Quiet)
         if (!Source.NewAtSource)
             DeleteQuietly(Source.OutputPath);
         State.RebuiltOutput.clear();
-        if (Quiet)
+        if (Kind == PassKind::Probe)
             return false;
-        AbortWithMessage(11);
+        AbortWithMessage(Msg::ChecksumMismatch);
     }
-    if (!CheckOnly) {
+    if (Kind == PassKind::Apply) {
         if (State.MultiFileMode && !Source.NewAtSource)
             MoveToBackup(State.RecordPath);
         if (!State.MultiFileMode)
@@ -114,11 +122,12 @@ static bool PlaceOutput(const FileSource& Source, bool CheckOnly, bool Quiet)
 }
 
 // Returns false when the pass ends here.
-static bool ProcessPatchedFile(bool CheckOnly, bool Quiet)
+static bool ProcessPatchedFile(PassKind Kind)
 {
-    bool ShowsResult = !Quiet && (!CheckOnly || State.MultiFileMode);
+    bool Quiet = Kind == PassKind::Probe;
+    bool ShowsResult = !Quiet && (Kind == PassKind::Apply || State.MultiFileMode);
     if (ShowsResult)
-        EmitMessage(CheckOnly ? 18 : 21);
+        EmitMessage(Kind == PassKind::Apply ? Msg::PatchingFile : Msg::CheckingFile);
     FileSource Source;
     Source.AlreadyUpdated = IsNewVersion(PathUnder(State.TargetBase, State.CurrentFileName));
     if (!Source.AlreadyUpdated) {
@@ -128,25 +137,37 @@ static bool ProcessPatchedFile(bool CheckOnly, bool Quiet)
     if (!Source.AlreadyUpdated && !Source.HaveOutput)
         RunChain(Source);
     if (Source.HaveOutput) {
-        if (!PlaceOutput(Source, CheckOnly, Quiet))
+        if (!PlaceOutput(Source, Kind))
             return false;
         if (ShowsResult)
-            EmitMessage(37);
+            EmitMessage(Msg::FileDone);
     } else if (Source.AlreadyUpdated) {
         if (ShowsResult)
-            EmitMessage(36);
+            EmitMessage(Msg::AlreadyUpdated);
     } else if (State.FileOptional) {
         if (!Quiet)
-            EmitMessage(34);
+            EmitMessage(Msg::NoSourceOptionalFile);
     } else {
         if (!Quiet && State.MultiFileMode)
-            EmitMessage(35);
+            EmitMessage(Msg::NoSourceRequiredFile);
         return false;
     }
     return true;
 }
 
-bool RecordPass(bool CheckOnly, bool Quiet)
+// The content is written in the apply pass and stepped over in the others. A negative size would
+// step backwards, so that the stream could run in a circle.
+static void HandleEmbeddedFile(PassKind Kind)
+{
+    if (State.EmbeddedSize < 0)
+        AbortWithMessage(Msg::PatchDamaged);
+    if (Kind == PassKind::Apply)
+        WriteEmbeddedFile();
+    else
+        PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize);
+}
+
+bool RecordPass(PassKind Kind)
 {
     PlatformSeek(State.PayloadBuffer, State.StreamStart);
     for (;;) {
@@ -154,12 +175,12 @@ bool RecordPass(bool CheckOnly, bool Quiet)
         uint8_t Type = ReadFileRecord();
         if (Type == RecordEnd)
             return true;
-        if (Type == RecordPatched && !ProcessPatchedFile(CheckOnly, Quiet))
+        if (Type == RecordPatched && !ProcessPatchedFile(Kind))
             return false;
         if (Type == RecordEmbedded) {
-            if (!Quiet)
-                EmitMessage(CheckOnly ? 19 : 20);
-            HandleEmbeddedFile(CheckOnly);
+            if (Kind != PassKind::Probe)
+                EmitMessage(Kind == PassKind::Apply ? Msg::WritingEmbeddedFile : Msg::SkippingEmbeddedFile);
+            HandleEmbeddedFile(Kind);
         }
         if (!State.MultiFileMode)
             return true;

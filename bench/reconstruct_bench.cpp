@@ -16,24 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
-#include "shell/window_ops.h"
 #include "tools/writer/command_encoder.h"
-
-// The applier's window is not needed here: nothing is shown and nothing waits.
-void AddLine(const std::string&) {}
-void RemoveLastLine() {}
-void PumpMessages() {}
-void SetControlText(Control, const std::string&) {}
-void ShowBox(const std::string&, const std::string&, BoxKind) {}
-bool AskYesNoBox(const std::string&, const std::string&)
-{
-    return false;
-}
 
 constexpr int32_t GeneratePiece = 65536; // bytes of old file made at a time
 constexpr int32_t DeltaLead = 7; // payload bytes before the delta, so its position is not 0
@@ -348,9 +336,14 @@ static double Rebuild(const std::string& Dir, const SourceVariant& Variant, int3
     State.TempDir = Dir + "/";
     PlatformOpenRead(State.PayloadBuffer, Dir + "/payload.bin");
     State.PayloadOpen = true;
+    ReconstructRequest Request;
+    Request.Variant = Variant;
+    Request.DeltaPosition = DeltaLead;
+    Request.OldPath = Dir + "/old.bin";
+    Request.ResultSize = ResultSize;
     std::string OutputName;
     auto Start = std::chrono::steady_clock::now();
-    bool Done = ReconstructFile(Variant, DeltaLead, Dir + "/old.bin", OutputName, false, false, ResultSize, 0, 0);
+    bool Done = ReconstructFile(Request, OutputName);
     double Taken = Seconds(Start);
     PlatformClose(State.PayloadBuffer);
     State.PayloadOpen = false;

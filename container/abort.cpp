@@ -1,9 +1,10 @@
 // Closing the working files, the cleanup of a read or run, and the abort that ends it.
-#include "container/patch_block.h"
+#include "container/abort.h"
+
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 // The old file is the user's and the output belongs to the caller: both are only closed.
 // Sub-stream files are ours alone and go away with the reconstruction.
@@ -39,14 +40,19 @@ void Cleanup()
     }
 }
 
-void AbortWithText(const std::string& Text)
+[[noreturn]] static void RaiseAbort(const std::string& Text, int Message)
 {
     Cleanup();
-    throw PatchAbort{Text};
+    throw PatchAbort{Text, Message};
 }
 
-void AbortWithMessage(int N)
+void AbortWithText(const std::string& Text)
+{
+    RaiseAbort(Text, NoMessageNumber);
+}
+
+void AbortWithMessage(Msg::Id N)
 {
     std::string Text = FormatCatalogueMessage(N);
-    AbortWithText(Text);
+    RaiseAbort(Text, N);
 }

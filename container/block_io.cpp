@@ -1,6 +1,7 @@
 // Exact-length block reads and writes, and the reads of patch data from the payload buffer.
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
@@ -32,7 +33,7 @@ bool WriteBlock(FileObject& File, const void* Buffer, int32_t Count)
 void ReadPayload(void* Buffer, int32_t Count)
 {
     if (!ReadBlock(State.PayloadBuffer, Buffer, Count))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
 }
 
 std::string ReadPayloadString()

@@ -1,7 +1,8 @@
-// Decodes the patch description from its OEM bytes and shows it in the info box.
+// Decodes the patch description from its OEM bytes into the Windows-1252 bytes it shows as.
 #include "container/patch_block.h"
 #include "core/applier_state.h"
-#include "shell/window_ops.h"
+#include "core/patch_format.h"
+#include "texts/info_box.h"
 
 // The byte shown for each byte of the description (code page 437 into Windows-1252).
 static const uint8_t OemToAnsiTable[256] = {
@@ -28,39 +29,18 @@ uint8_t OemToAnsi(uint8_t Byte)
     return OemToAnsiTable[Byte];
 }
 
-// "#%" ends the text; a zero becomes 0x01 so that it shows as a line break instead of ending it.
+// "#%" ends the text; a zero becomes a line break byte, which shows as a break instead of ending it.
 void DecodeDescription()
 {
     uint8_t* Text = State.DescriptionBuffer;
     int32_t Length = State.DescriptionLength;
     for (int32_t P = 0; P < Length; P++) {
-        if (P + 1 < Length && Text[P] == '#' && Text[P + 1] == '%') {
+        if (P + 1 < Length && Text[P] == DescriptionEndFirst && Text[P + 1] == DescriptionEndSecond) {
             Text[P] = 0;
             return;
         }
         Text[P] = OemToAnsiTable[Text[P]];
         if (Text[P] == 0)
-            Text[P] = 0x01;
+            Text[P] = DescriptionLineBreak;
     }
-}
-
-// Each 0x01 becomes CR CR LF, which the edit control shows as a line break. A text that would
-// not fit the display buffer is cut at the last whole character that does.
-void ShowDescription(const uint8_t* Text)
-{
-    char Display[DisplayCapacity];
-    int32_t Used = 0;
-    for (; *Text; Text++) {
-        int32_t Need = *Text == 0x01 ? 3 : 1;
-        if (Used + Need > DisplayCapacity - 1)
-            break;
-        if (*Text == 0x01) {
-            Display[Used++] = '\r';
-            Display[Used++] = '\r';
-            Display[Used++] = '\n';
-        } else {
-            Display[Used++] = (char)*Text;
-        }
-    }
-    SetControlText(Control::InfoBox, std::string(Display, Used));
 }

@@ -2,44 +2,37 @@
 // temporary file from which every later read of patch data is made.
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/name_rules.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/info_box.h"
+#include "texts/message_catalogue.h"
 
-constexpr int32_t PatchVersionAccepted = 190;
-constexpr uint8_t ModeMultiFile = 2;
-constexpr uint8_t FlagCompressed = 0x01;
-constexpr uint8_t FlagRegistry = 0x02;
-constexpr int32_t HeaderMagicOffset = 0;
-constexpr int32_t HeaderVersionOffset = 4;
-constexpr int32_t HeaderModeOffset = 8;
-constexpr int32_t HeaderFlagsOffset = 9;
-constexpr int32_t HeaderDescriptionOffset = 74;
 constexpr int32_t PayloadCopyPiece = 57344; // whole pages, and within one platform call
 
 int32_t HeaderVersion()
 {
-    return (int32_t)ReadLe32(State.HeaderCopy + HeaderVersionOffset);
+    return (int32_t)ReadLe32(State.HeaderCopy + HeaderLayout::Version);
 }
 
 uint8_t HeaderMode()
 {
-    return State.HeaderCopy[HeaderModeOffset];
+    return State.HeaderCopy[HeaderLayout::Mode];
 }
 
 uint8_t HeaderFlags()
 {
-    return State.HeaderCopy[HeaderFlagsOffset];
+    return State.HeaderCopy[HeaderLayout::Flags];
 }
 
 uint16_t HeaderDescriptionLength()
 {
-    return ReadLe16(State.HeaderCopy + HeaderDescriptionOffset);
+    return ReadLe16(State.HeaderCopy + HeaderLayout::DescriptionLength);
 }
 
 // Creation is retried under fresh names, but not forever: a missing temporary directory or a
@@ -55,23 +48,23 @@ static void CreatePayloadFile()
         }
         PlatformClose(State.PayloadBuffer);
     }
-    AbortWithMessage(7);
+    AbortWithMessage(Msg::BufferingPatchDataFailed);
 }
 
 void CreatePayloadBuffer()
 {
     CreatePayloadFile();
     int32_t Remaining = PlatformFileSize(State.PatchFile) - PlatformFilePosition(State.PatchFile);
-    if (HeaderFlags() & FlagCompressed)
+    if (HeaderFlags() & PatchFlagCompressed)
         AbortWithText(CompressionText);
     uint8_t Buffer[PayloadCopyPiece];
     while (Remaining > 0) {
         int32_t Piece = std::min(Remaining, PayloadCopyPiece);
         if (!ReadBlock(State.PatchFile, Buffer, Piece))
-            AbortWithMessage(3);
+            AbortWithMessage(Msg::ReadingPatchFileFailed);
         Remaining -= Piece;
         if (!WriteBlock(State.PayloadBuffer, Buffer, Piece))
-            AbortWithMessage(7);
+            AbortWithMessage(Msg::BufferingPatchDataFailed);
     }
     std::string Name = State.PayloadBuffer.Path;
     PlatformClose(State.PayloadBuffer);
@@ -92,17 +85,19 @@ static void ReadTrailerAndHeader(int32_t Size)
 {
     uint8_t Trailer[PatchTrailerSize];
     PlatformSeek(State.PatchFile, Size - PatchTrailerSize);
-    bool Ok = ReadBlock(State.PatchFile, Trailer, 4) && ReadBlock(State.PatchFile, Trailer + 4, 4);
+    bool Ok = ReadBlock(State.PatchFile, Trailer + TrailerLayout::BlockLength, 4) &&
+              ReadBlock(State.PatchFile, Trailer + TrailerLayout::Magic, 4);
     if (!Ok)
-        AbortWithMessage(12);
-    int64_t HeaderPosition = (int64_t)Size - (int32_t)ReadLe32(Trailer);
+        AbortWithMessage(Msg::PatchUnreadable);
+    int64_t HeaderPosition = (int64_t)Size - (int32_t)ReadLe32(Trailer + TrailerLayout::BlockLength);
     if (HeaderPosition < 0 || HeaderPosition > INT32_MAX)
-        AbortWithMessage(12);
+        AbortWithMessage(Msg::PatchUnreadable);
     PlatformSeek(State.PatchFile, (int32_t)HeaderPosition);
     if (!ReadBlock(State.PatchFile, State.HeaderCopy, PatchHeaderSize))
-        AbortWithMessage(12);
-    if (ReadLe32(Trailer + 4) != PatchMagic || ReadLe32(State.HeaderCopy + HeaderMagicOffset) != PatchMagic)
-        AbortWithMessage(14);
+        AbortWithMessage(Msg::PatchUnreadable);
+    if (ReadLe32(Trailer + TrailerLayout::Magic) != PatchMagic ||
+        ReadLe32(State.HeaderCopy + HeaderLayout::Magic) != PatchMagic)
+        AbortWithMessage(Msg::NotAPatch);
 }
 
 // Only the first DescriptionCapacity bytes are kept; the rest is read past, so a payload that
@@ -123,26 +118,26 @@ void ReadPatchBlock()
     ReleaseEarlierRead();
     PlatformTakeError();
     if (!PlatformOpenRead(State.PatchFile, State.PatchPath) || PlatformTakeError() != 0)
-        AbortWithMessage(13);
+        AbortWithMessage(Msg::CannotOpenPatch);
     int32_t Size = PlatformFileSize(State.PatchFile);
     ReadTrailerAndHeader(Size);
     CreatePayloadBuffer();
     ReadDescription();
     State.BackupDirName = ReadPayloadString();
-    if (HeaderFlags() & FlagRegistry) {
+    if (HeaderFlags() & PatchFlagRegistry) {
         State.RegistryKeyPath = ReadPayloadString();
         State.RegistryValueName = ReadPayloadString();
     }
-    if (HeaderVersion() != PatchVersionAccepted) {
+    if (HeaderVersion() != SupportedPatchVersion) {
         State.TargetPath = IntToDecimal(HeaderVersion());
-        AbortWithMessage(15);
+        AbortWithMessage(Msg::WrongPatchVersion);
     }
-    State.MultiFileMode = HeaderMode() == ModeMultiFile;
+    State.MultiFileMode = HeaderMode() == PatchModeMultiFile;
     if (!IsAcceptableBackupName(State.BackupDirName))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     bool FirstRead = State.KnownPatchSize != Size;
     if (FirstRead)
-        SetControlText(Control::InfoBox, WaitText);
+        ShowWaitText();
     DecodeDescription();
     if (FirstRead) {
         State.DescriptionBuffer[State.DescriptionLength] = 0;

@@ -1,5 +1,5 @@
 // Reads and checks the patch block, keeps its payload in a temporary file, and owns the shared
-// services of temporary names, exact block I/O, cleanup and the abort.
+// services of temporary names and exact block I/O.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,8 @@ void ReadPayload(void* Buffer, int32_t Count);
 std::string ReadPayloadString();
 void CreatePayloadBuffer();
 void ReadPatchBlock();
-void ShowDescription(const uint8_t* Text);
 void DecodeDescription();
 uint8_t OemToAnsi(uint8_t Byte);
-void CloseWorkFiles();
-void Cleanup();
-[[noreturn]] void AbortWithText(const std::string& Text);
-[[noreturn]] void AbortWithMessage(int N);
 
 // Header fields of the last read.
 int32_t HeaderVersion();

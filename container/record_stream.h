@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-constexpr uint8_t RecordEnd = 0;
-constexpr uint8_t RecordPatched = 1;
-constexpr uint8_t RecordEmbedded = 2;
+#include "core/patch_format.h"
 
-constexpr uint8_t RecordHasWindows = 0x01;
-constexpr uint8_t RecordOptional = 0x02;
-
+// Reads the next record into the state; returns its type (RecordEnd, RecordPatched or
+// RecordEmbedded). A single-file patch's one record reads as RecordPatched. The payload is left
+// after a patched-file record's delta data, or at an embedded file's content.
 uint8_t ReadFileRecord();

@@ -3,7 +3,7 @@
 
 #include "core/applier_state.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 static bool EndsWithSeparator(const std::string& Path)
 {

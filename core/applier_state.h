@@ -5,37 +5,28 @@
 #include <string>
 
 #include "core/file_object.h"
+#include "core/patch_format.h"
 
-constexpr uint32_t PatchMagic = 0x3E7F8443;
-constexpr int32_t PatchHeaderSize = 76;
-constexpr int32_t PatchTrailerSize = 8;
-constexpr int32_t SourceVariantSize = 32;
-constexpr int32_t RecordFixedSize = 16;
-constexpr int MaxVariants = 20;
-constexpr int SubStreamCount = 5;
-constexpr int32_t DescriptionCapacity = 1000; // bytes of text; one more holds the terminating zero
-constexpr int32_t DisplayCapacity = 2004;     // expanded description with its terminating zero
-
+// Whether a run is in progress; while it is, the window's buttons and keys start nothing.
 enum class UiState { Idle, Busy };
 
 // One accepted old version of a patched file, decoded from its 32 stored bytes.
 struct SourceVariant {
-    uint32_t OldCrc = 0;
-    int32_t OldSize = 0;
-    int32_t StreamLengths[SubStreamCount] = {};
-    uint16_t LengthReuse = 0;
-    uint8_t VariantFlags = 0;
-    uint8_t BlockSize = 0;
+    uint32_t OldCrc = 0;                        // windowed checksum of the old version
+    int32_t OldSize = 0;                        // size of the old version
+    int32_t StreamLengths[SubStreamCount] = {}; // bytes of each sub-stream of the delta data
+    uint16_t LengthReuse = 0;                   // copy commands that share one tail length
+    uint8_t VariantFlags = 0;                   // VariantNumberRangeIsSum, VariantPlainTails
+    uint8_t BlockSize = 0;                      // largest literal piece
 };
 
-// The 16-byte fixed block of a patched-file record, decoded.
+// The fixed block of a patched-file record, decoded.
 struct RecordFixedBlock {
-    uint32_t NewCrc = 0;
-    int32_t NewSize = 0;
-    uint32_t NewTime = 0;
-    uint16_t VariantCount = 0;
-    uint8_t RecordFlags = 0;
-    uint8_t Reserved = 0;
+    uint32_t NewCrc = 0;       // windowed checksum of the new version
+    int32_t NewSize = 0;       // size of the new version
+    uint32_t NewTime = 0;      // time stamp the new version gets, MS-DOS packed local time
+    uint16_t VariantCount = 0; // source variants in the record's chain
+    uint8_t RecordFlags = 0;   // RecordHasWindows, RecordOptional
 };
 
 // Reader state of one bit sub-stream.
@@ -108,6 +99,7 @@ struct DecoderState {
     BlockCache<OutputCacheSlots> OutputCache; // of the part of the output already in its file
 };
 
+// The one state record; each section belongs to the part that fills it.
 struct ApplierState {
     // Startup and command line.
     bool EmbeddedPatch = false; // the block is appended to our own executable
@@ -120,51 +112,53 @@ struct ApplierState {
     std::string LastLine; // the line most recently added by EmitText
 
     // Patch block.
-    std::string TempDir;                           // ends with a separator unless empty
+    std::string TempDir;                           // the temporary folder; ends with a separator unless empty
     FileObject PatchFile;                          // open from a read until the run ends
     uint8_t HeaderCopy[PatchHeaderSize] = {};      // the header of the last read
     bool MultiFileMode = false;                    // header mode byte is 2
     FileObject PayloadBuffer;                      // temporary copy of everything behind the header
     bool PayloadOpen = false;                      // PayloadBuffer is open and its file must be deleted
-    uint8_t DescriptionBuffer[DescriptionCapacity + 1] = {};
+    uint8_t DescriptionBuffer[DescriptionCapacity + 1] = {}; // the description, decoded; also the registry read's buffer
     int32_t DescriptionLength = 0;                 // bytes of DescriptionBuffer that were read
-    std::string BackupDirName;
-    std::string RegistryKeyPath;
-    std::string RegistryValueName;
+    std::string BackupDirName;                     // folder under the target that takes replaced files
+    std::string RegistryKeyPath;                   // registry key naming the target, empty for none
+    std::string RegistryValueName;                 // value under RegistryKeyPath that holds the target
     int32_t StreamStart = 0;                       // PayloadBuffer position of the first record
     int32_t KnownPatchSize = 0;                    // patch file size as of the last completed read
 
     // Working files of one reconstruction.
-    FileObject SourceFile;
-    bool SourceOpen = false;
-    FileObject OutputFile;
-    bool OutputOpen = false;
-    FileObject SubStreamFiles[SubStreamCount];
-    bool SubStreamsOpen = false;
+    FileObject SourceFile;                     // the old file being read; also the source of a copy into place
+    bool SourceOpen = false;                   // SourceFile is open and must be closed
+    FileObject OutputFile;                     // the file being written: a rebuilt version or a placed file
+    bool OutputOpen = false;                   // OutputFile is open and must be closed
+    FileObject SubStreamFiles[SubStreamCount]; // the cut sub-streams of the variant being applied
+    bool SubStreamsOpen = false;               // the sub-stream files are ours to close and delete
     std::string PlacingPath;   // a new file being written beside its destination; gone after an abort
     std::string RebuiltInput;  // a record's intermediate rebuilt version; gone after an abort
     std::string RebuiltOutput; // a record's latest rebuilt version; gone after an abort
 
     // Current record of the record stream.
-    RecordFixedBlock Record;
-    int32_t CrcWindowStart = 0;
-    int32_t CrcWindowLength = 0;
-    bool FileOptional = false;
-    std::string CurrentFileName; // "%m"
-    std::string RecordPath;
-    std::string EmbeddedPath;
-    SourceVariant Variants[MaxVariants];
-    int32_t DeltaPosition[MaxVariants] = {};
-    int32_t VariantWindowStart[MaxVariants] = {};
-    int32_t VariantWindowLength[MaxVariants] = {};
-    std::string VariantNames[MaxVariants];
+    RecordFixedBlock Record;                       // the patched-file record's fixed block
+    int32_t CrcWindowStart = 0;                    // the bytes the new version's checksum leaves out
+    int32_t CrcWindowLength = 0;                   // 0 when it leaves out none
+    bool FileOptional = false;                     // the software works without this file
+    std::string CurrentFileName;                   // the record's name ("%m"); TargetPath in single-file mode
+    std::string RecordPath;                        // where the patched file belongs under TargetBase
+    std::string EmbeddedPath;                      // where the embedded file belongs under TargetBase
+    int32_t EmbeddedSize = 0;                      // bytes of the embedded file's content
+    uint32_t EmbeddedTime = 0;                     // time stamp of the embedded file, MS-DOS packed local time
+    SourceVariant Variants[MaxVariants];           // the chain of accepted old versions, oldest first
+    int32_t DeltaPosition[MaxVariants] = {};       // PayloadBuffer position of each variant's delta data
+    int32_t VariantWindowStart[MaxVariants] = {};  // the bytes each old version's checksum leaves out
+    int32_t VariantWindowLength[MaxVariants] = {}; // 0 when it leaves out none
+    std::string VariantNames[MaxVariants];         // each old version's name under the target
 
     // Delta decoder.
-    DecoderState Decoder;
+    DecoderState Decoder; // the reconstruction in progress
 
     // Window.
-    UiState Ui = UiState::Idle;
-    bool AbortRequested = false; // a close was confirmed during a run
+    UiState Ui = UiState::Idle;  // Busy while StartRun runs; the window's handlers read it
+    bool AbortRequested = false; // a close was confirmed during a run; the target search stops on it
 };
 
 extern ApplierState State;

@@ -1,7 +1,7 @@
 // Reads the combined source, the old file followed by the output so far, and copies from it.
 #include <algorithm>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "delta/reconstruct.h"
@@ -61,12 +61,12 @@ void ReadSourceHalf(int32_t Position, int32_t Count)
     DecoderState& Decoder = State.Decoder;
     if (Decoder.CopyPosition < Decoder.BaseSize) {
         if (!ReadOldFile(Position, Decoder.SourceHalf, Count))
-            AbortWithMessage(2);
+            AbortWithMessage(Msg::ReadingSourceFileFailed);
         return;
     }
     int64_t Offset = (int64_t)Position - Decoder.BaseSize;
     if (Offset < 0 || !ReadOutput((int32_t)Offset, Decoder.SourceHalf, Count))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
 }
 
 void AddSourceHalf(int32_t Count)

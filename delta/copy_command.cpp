@@ -1,5 +1,5 @@
 // The copy command: a range of the combined source, then the tail bytes with their differences.
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "delta/reconstruct.h"
@@ -20,15 +20,15 @@ void RunCopyCommand(int32_t Length)
     Decoder.CopyLength = Length;
     Decoder.CopyPosition = Position;
     if (!CopyFromSource(Position, Length))
-        AbortWithMessage(1);
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
     if (Decoder.DeltaLength == 0)
         return;
     // The source is read even when the tail is taken plain: a source too short still fails.
     ReadSourceHalf(AddWrapped(Position, Length), Decoder.DeltaLength);
     if (!TakeSubStreamBytes(TailStream, Decoder.DataHalf, Decoder.DeltaLength))
-        AbortWithMessage(3);
+        AbortWithMessage(Msg::ReadingPatchFileFailed);
     if (Decoder.AddDeltas)
         AddSourceHalf(Decoder.DeltaLength);
     if (!AppendOutput(Decoder.DataHalf, Decoder.DeltaLength))
-        AbortWithMessage(1);
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
 }

@@ -35,8 +35,8 @@ void CommitOutput(int32_t Count);
 bool ReadOutput(int32_t Offset, uint8_t* Into, int32_t Count);
 
 // Reads Count bytes of the combined source at Position into the source half: from the old file
-// while the most recent copy started in it (short read: message 2), otherwise from the output
-// (short read: message 0).
+// while the most recent copy started in it (short read: ReadingSourceFileFailed), otherwise from
+// the output (short read: PatchDamaged).
 void ReadSourceHalf(int32_t Position, int32_t Count);
 
 // Adds the source half into the data half, byte by byte, modulo 256.

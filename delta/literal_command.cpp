@@ -1,7 +1,7 @@
 // The literal command: bytes of sub-stream 3 in pieces, each taken plain or added to the source.
 #include <algorithm>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "delta/substreams.h"
@@ -27,13 +27,13 @@ void RunLiteralCommand(int32_t Value)
         const int32_t Left = Total - Done;
         const int32_t Piece = PieceSize(Left, Decoder.BlockSize);
         if (!TakeSubStreamBytes(LiteralStream, Decoder.DataHalf, Piece))
-            AbortWithMessage(3);
+            AbortWithMessage(Msg::ReadingPatchFileFailed);
         if (ReadBit(PieceBits) == 0) {
             ReadSourceHalf(AddWrapped(SourceStart, Done), Piece);
             AddSourceHalf(Piece);
         }
         if (!AppendOutput(Decoder.DataHalf, Piece))
-            AbortWithMessage(1);
+            AbortWithMessage(Msg::WritingPatchedFileFailed);
         if (Piece == Left)
             return;
     }

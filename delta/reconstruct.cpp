@@ -3,24 +3,21 @@
 
 #include <algorithm>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
+#include "core/patch_format.h"
 #include "delta/decoder_io.h"
 #include "delta/substreams.h"
 #include "platform/platform.h"
-#include "shell/window_ops.h"
-
-constexpr uint8_t NumberRangeIsSum = 0x01;
-constexpr uint8_t PlainTails = 0x02;
-constexpr int MissingOldFileMessage = 5;
-constexpr int OutputNotCreatedMessage = 9;
+#include "texts/window_ops.h"
 
 static bool OpenOldFile(const std::string& OldPath, bool MissingAllowed)
 {
     if (!PlatformOpenRead(State.SourceFile, OldPath)) {
         PlatformTakeError();
         if (!MissingAllowed)
-            AbortWithMessage(MissingOldFileMessage);
+            AbortWithMessage(Msg::OpeningForPatchingFailed);
         return false;
     }
     State.SourceOpen = true;
@@ -28,19 +25,19 @@ static bool OpenOldFile(const std::string& OldPath, bool MissingAllowed)
     return true;
 }
 
-static bool OldFileMatches(const SourceVariant& Variant, int32_t WindowStart, int32_t WindowLength)
+static bool OldFileMatches(const ReconstructRequest& Request)
 {
-    return State.Decoder.BaseSize == Variant.OldSize &&
-           WindowedCrcMatches(State.SourceFile, WindowStart, WindowLength, Variant.OldCrc);
+    return State.Decoder.BaseSize == Request.Variant.OldSize &&
+           WindowedCrcMatches(State.SourceFile, Request.WindowStart, Request.WindowLength, Request.Variant.OldCrc);
 }
 
 static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
 {
     DecoderState& Decoder = State.Decoder;
-    Decoder.NumberRange = (Variant.VariantFlags & NumberRangeIsSum)
+    Decoder.NumberRange = (Variant.VariantFlags & VariantNumberRangeIsSum)
                               ? AddWrapped(Decoder.BaseSize, ResultSize)
                               : std::max(Decoder.BaseSize, ResultSize);
-    Decoder.AddDeltas = !(Variant.VariantFlags & PlainTails);
+    Decoder.AddDeltas = !(Variant.VariantFlags & VariantPlainTails);
     Decoder.CommandBytesLeft = Variant.StreamLengths[NumberStream];
     Decoder.LengthReuse = Variant.LengthReuse;
     Decoder.BlockSize = Variant.BlockSize;
@@ -61,7 +58,7 @@ static void CreateOutput(std::string& OutputName)
         }
         PlatformTakeError();
     }
-    AbortWithMessage(OutputNotCreatedMessage);
+    AbortWithMessage(Msg::OpeningTempFileFailed);
 }
 
 // Sub-stream 0 alone decides where the command list ends.
@@ -84,20 +81,17 @@ static void RunCommands()
     }
 }
 
-bool ReconstructFile(const SourceVariant& Variant, int32_t DeltaPosition, const std::string& OldPath,
-                     std::string& OutputName, bool VerifyOld, bool MissingAllowed, int32_t ResultSize,
-                     int32_t WindowStart, int32_t WindowLength)
+bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName)
 {
     PlatformTakeError();
-    bool Result = OpenOldFile(OldPath, MissingAllowed) &&
-                  (!VerifyOld || OldFileMatches(Variant, WindowStart, WindowLength));
+    bool Result = OpenOldFile(Request.OldPath, Request.MissingAllowed) && (!Request.VerifyOld || OldFileMatches(Request));
     if (Result) {
-        FixSettings(Variant, ResultSize);
+        FixSettings(Request.Variant, Request.ResultSize);
         CreateOutput(OutputName);
-        CutSubStreams(DeltaPosition, Variant.StreamLengths);
+        CutSubStreams(Request.DeltaPosition, Request.Variant.StreamLengths);
         RunCommands();
         if (!FlushOutput())
-            AbortWithMessage(1);
+            AbortWithMessage(Msg::WritingPatchedFileFailed);
     }
     CloseWorkFiles();
     return Result;

@@ -6,13 +6,24 @@
 
 #include "core/applier_state.h"
 
+// One rebuild: the variant whose delta makes the next version, the old file it starts from, and
+// whether that old file may be declined.
+struct ReconstructRequest {
+    SourceVariant Variant;       // the accepted old version and the settings of its delta
+    int32_t DeltaPosition = 0;   // payload position of the variant's delta data
+    std::string OldPath;         // the old file
+    int32_t ResultSize = 0;      // size of the version the delta makes
+    int32_t WindowStart = 0;     // the bytes the old file's checksum leaves out
+    int32_t WindowLength = 0;
+    bool VerifyOld = false;      // an old file that is not this variant is declined
+    bool MissingAllowed = false; // a missing old file is declined instead of ending the run
+};
+
 // Returns false when the old file is missing (MissingAllowed) or is not this variant (VerifyOld);
 // aborts the run on a corrupt delta or a failing file. After a true result OutputName names the
 // closed output and the payload stands just after the variant's delta; after a false one no
 // output exists and the payload has not moved.
-bool ReconstructFile(const SourceVariant& Variant, int32_t DeltaPosition, const std::string& OldPath,
-                     std::string& OutputName, bool VerifyOld, bool MissingAllowed, int32_t ResultSize,
-                     int32_t WindowStart, int32_t WindowLength);
+bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName);
 
 // Appends Count bytes of the combined source at Position (old file below its size, the output
 // from there on) to the output; false when a read or a write fails.

@@ -1,6 +1,7 @@
 // Cuts one variant's five sub-streams out of the payload into temporary files of their own.
 #include <algorithm>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/substreams.h"
@@ -22,7 +23,7 @@ bool ExtractSubStream(int32_t Length, FileObject& File, const std::string& Name)
         int32_t Piece = std::min(Left, CutPiece);
         if (!ReadBlock(State.PayloadBuffer, Buffer, Piece)) {
             PlatformClose(File);
-            AbortWithMessage(0);
+            AbortWithMessage(Msg::PatchDamaged);
         }
         if (!WriteBlock(File, Buffer, Piece)) {
             PlatformClose(File);
@@ -47,7 +48,7 @@ void CutSubStreams(int32_t DeltaPosition, const int32_t* StreamLengths)
     PlatformSeek(State.PayloadBuffer, DeltaPosition);
     for (int I = 0; I < SubStreamCount; I++)
         if (!ExtractSubStream(StreamLengths[I], State.SubStreamFiles[I], MakeTempName()))
-            AbortWithMessage(7);
+            AbortWithMessage(Msg::BufferingPatchDataFailed);
     for (BitReaderState& Bits : State.Decoder.Bits)
         Bits.Counter = 0;
     for (int I = 0; I < SubStreamCount; I++) {

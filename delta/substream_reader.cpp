@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/substreams.h"
@@ -39,7 +40,7 @@ int ReadBit(int Reader)
     BitReaderState& Bits = State.Decoder.Bits[Reader];
     int Stream = Reader == PieceBits ? PieceBitStream : SignBitStream;
     if (Bits.Counter == 0 && !TakeSubStreamBytes(Stream, &Bits.Current, 1))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     int Bit = (Bits.Current >> Bits.Counter) & 1;
     Bits.Counter = (Bits.Counter + 1) % 8;
     return Bit;
@@ -49,7 +50,7 @@ uint8_t ReadCommandByte()
 {
     uint8_t Byte = 0;
     if (!TakeSubStreamBytes(NumberStream, &Byte, 1))
-        AbortWithMessage(0);
+        AbortWithMessage(Msg::PatchDamaged);
     State.Decoder.CommandBytesLeft--;
     return Byte;
 }

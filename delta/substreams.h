@@ -5,13 +5,7 @@
 #include <string>
 
 #include "core/file_object.h"
-
-// The five sub-streams, by what they carry.
-constexpr int NumberStream = 0;  // bytes of numbers, most significant first, and tail lengths
-constexpr int PieceBitStream = 1; // 2nd and 3rd continuation bits, and the add-or-plain bit of literal pieces
-constexpr int SignBitStream = 2; // sign and 1st continuation bit of every number
-constexpr int LiteralStream = 3; // literal bytes
-constexpr int TailStream = 4;    // tail bytes of copies
+#include "core/patch_format.h"
 
 // The two bit readers.
 constexpr int PieceBits = 0; // reads sub-stream 1

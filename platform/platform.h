@@ -37,7 +37,8 @@ bool PlatformMakeDirectory(const std::string& Path);
 bool PlatformMoveFile(const std::string& From, const std::string& To);    // fails when To exists
 bool PlatformReplaceFile(const std::string& From, const std::string& To); // replaces To at once
 
-// A directory's entries in the platform's listing order, "." and ".." included as listed.
+// A directory's entries, "." and ".." included as listed: sorted by name on POSIX, in the file
+// system's own order on Windows.
 struct DirectoryEntry {
     std::string Name;
     bool IsDirectory = false;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything, then runs the tests: natively, the 64-bit Windows build under Wine (its unit
+# Builds everything, then runs the tests: the include check of the layer order, natively, the 64-bit Windows build under Wine (its unit
 # tests, then whole runs of tarnwel.exe), and the 32-bit Windows build where a 32-bit Windows
 # program can run. Prints a summary; exits non-zero when a build or any test fails.
 set -uo pipefail
@@ -33,6 +33,7 @@ win32_runs() {
     timeout 300 bash scripts/wine-run.sh --win32 build-win32/tests/tarnwel_tests.exe --gtest_list_tests >/dev/null 2>&1
 }
 
+run_step "layer order" bash scripts/check-layers.sh
 run_step native ctest_in build
 run_step "Windows 64-bit under Wine" ctest_in build-win64
 run_step "Windows 64-bit end to end under Wine" bash tests/windows/run_e2e.sh

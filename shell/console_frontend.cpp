@@ -8,8 +8,7 @@
 
 #include "platform/platform.h"
 #include "shell/startup.h"
-#include "shell/windows_1252.h"
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 struct ConsoleState {
     std::string HeldLine; // the last output line, not yet printed
@@ -37,22 +36,6 @@ static std::string ConsoleLines(const std::string& Text)
             Out += C;
     return Out;
 }
-
-#ifdef TARNWEL_UTF8_CONSOLE
-// The description arrives in Windows-1252, the character set the window shows it in.
-static std::string Cp1252ToUtf8(const std::string& Text)
-{
-    std::string Out;
-    for (char C : Text)
-        Out += Windows1252ToUtf8((uint8_t)C);
-    return Out;
-}
-#else
-static std::string Cp1252ToUtf8(const std::string& Text)
-{
-    return Text;
-}
-#endif
 
 static void PrintBox(const std::string& Caption, const std::string& Text)
 {
@@ -83,7 +66,7 @@ void SetControlText(Control Which, const std::string& Text)
     if (Which != Control::InfoBox)
         return;
     PrintHeldLine();
-    std::string Body = ConsoleLines(Cp1252ToUtf8(Text));
+    std::string Body = ConsoleLines(Text);
     std::fprintf(stderr, "%s\n", Body.c_str());
     std::fflush(stderr);
 }
@@ -91,6 +74,11 @@ void SetControlText(Control Which, const std::string& Text)
 void ShowBox(const std::string& Text, const std::string& Caption, BoxKind)
 {
     PrintBox(Caption, Text);
+}
+
+// A console run has no buttons to hold back while it works.
+void SetUiState(UiState)
+{
 }
 
 bool AskYesNoBox(const std::string& Text, const std::string& Caption)

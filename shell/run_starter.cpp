@@ -4,16 +4,24 @@
 #include "apply/patch_run.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 constexpr int ExitRunAborted = 2;
+
+// The state record keeps the run state for whatever reads it; the front end shows it.
+static void EnterUiState(UiState Ui)
+{
+    State.Ui = Ui;
+    SetUiState(Ui);
+}
 
 int StartRun()
 {
     if (State.TargetPath.empty())
         State.TargetPath = ".\\";
     int Code = 0;
-    State.Ui = UiState::Busy;
+    EnterUiState(UiState::Busy);
     try {
         State.TargetBase = State.TargetPath;
         RunPatch();
@@ -21,6 +29,6 @@ int StartRun()
         ShowRunError(Abort.Text);
         Code = ExitRunAborted;
     }
-    State.Ui = UiState::Idle;
+    EnterUiState(UiState::Idle);
     return Code;
 }

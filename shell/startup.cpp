@@ -1,27 +1,29 @@
 // The program entry: where the patch comes from, the command line, the validation and the run.
 #include "shell/startup.h"
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/byte_order.h"
 #include "core/patch_abort.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
 #include "shell/run_starter.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
+#include "texts/window_ops.h"
 
 constexpr int ExitUsage = 1;
 constexpr int ExitBadPatch = 255;
 
-// Only the last four bytes are looked at; the block itself is validated later.
+// Only the trailer's magic, the last four bytes, is looked at; the block itself is validated later.
 void ProbeOwnFile()
 {
     State.EmbeddedPatch = false;
     FileObject Own;
     if (PlatformOpenRead(Own, PlatformOwnPath())) {
         uint8_t Magic[4];
-        PlatformSeek(Own, PlatformFileSize(Own) - 4);
+        PlatformSeek(Own, PlatformFileSize(Own) - PatchTrailerSize + TrailerLayout::Magic);
         PlatformRead(Own, Magic, 4);
         if (PlatformTakeError() == 0 && ReadLe32(Magic) == PatchMagic) {
             State.PatchPath = Own.Path;
@@ -78,7 +80,7 @@ bool ParseCommandLine(const std::vector<std::string>& Tokens)
 
 void ShowUsage()
 {
-    ShowBox(FormatCatalogueMessage(29), UsageCaption, BoxKind::Plain);
+    ShowBox(FormatCatalogueMessage(Msg::Usage), UsageCaption, BoxKind::Plain);
 }
 
 bool ValidatePatch()

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "apply/checksum.h"
-#include "apply/crc_kernels.h"
+#include "checksum/checksum.h"
+#include "checksum/crc_kernels.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
 #include "tests/support/scratch.h"

@@ -2,10 +2,12 @@
 // the pending error code, names, listings, time stamps and the fault-injection hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -307,26 +309,34 @@ TEST_F(FileLayerTest, BothSeparatorsNameTheSameFile)
     }
 }
 
-TEST_F(FileLayerTest, ListsEveryEntrySortedByName)
+// What a listing's order promises: POSIX sorts by name, so that every run searches alike; Windows
+// keeps the file system's order, which is by name on NTFS but not on FAT.
+#ifdef _WIN32
+constexpr bool ListingSortedByName = false;
+#else
+constexpr bool ListingSortedByName = true;
+#endif
+
+// Every entry is listed, "." and ".." included, each marked as a folder or not.
+TEST_F(FileLayerTest, ListsEveryEntryInThePlatformsOrder)
 {
     for (const char* Name : {"b.txt", "c9", "a.txt", "c10"})
         MakeFile(Name, "x");
     ASSERT_TRUE(PlatformMakeDirectory(Dir + "d"));
-    const std::vector<std::string> Names = {".", "..", "a.txt", "b.txt", "c10", "c9", "d"};
-    const std::vector<bool> Directories = {true, true, false, false, false, false, true};
+    using Listed = std::vector<std::pair<std::string, bool>>; // name, is a folder
+    const Listed Expected = {{".", true},      {"..", true}, {"a.txt", false}, {"b.txt", false},
+                             {"c10", false}, {"c9", false}, {"d", true}};
     std::string WithoutSeparator = Dir.substr(0, Dir.size() - 1);
-    for (const std::string& Listed : {Dir, WithoutSeparator}) {
-        SCOPED_TRACE(Listed);
+    for (const std::string& Folder : {Dir, WithoutSeparator}) {
+        SCOPED_TRACE(Folder);
         std::vector<DirectoryEntry> Entries;
-        ASSERT_TRUE(PlatformListDirectory(Listed, Entries));
-        std::vector<std::string> GotNames;
-        std::vector<bool> GotDirectories;
-        for (const DirectoryEntry& Entry : Entries) {
-            GotNames.push_back(Entry.Name);
-            GotDirectories.push_back(Entry.IsDirectory);
-        }
-        EXPECT_EQ(GotNames, Names);
-        EXPECT_EQ(GotDirectories, Directories);
+        ASSERT_TRUE(PlatformListDirectory(Folder, Entries));
+        Listed Got;
+        for (const DirectoryEntry& Entry : Entries)
+            Got.emplace_back(Entry.Name, Entry.IsDirectory);
+        if (!ListingSortedByName)
+            std::sort(Got.begin(), Got.end());
+        EXPECT_EQ(Got, Expected);
     }
     std::vector<DirectoryEntry> Entries(1);
     EXPECT_FALSE(PlatformListDirectory(Dir + "missing", Entries));

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <functional>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/fixed_texts.h"
-#include "shell/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_names.h"
 
 namespace {
 
@@ -40,20 +41,20 @@ protected:
         RemoveScratch(Folder);
     }
 
-    // The text of the abort that reading the patch ends with, or "" when it reads.
-    std::string ReadFailure()
+    // The abort that reading the patch ends with; one with an empty text when it reads.
+    PatchAbort ReadFailure()
     {
         try {
             ReadPatchBlock();
         } catch (const PatchAbort& Abort) {
-            return Abort.Text;
+            return Abort;
         }
-        return "";
+        return PatchAbort();
     }
 
-    // Reads, as at program start, a minimal patch with this stored description; the abort
-    // text, or "" when it reads.
-    std::string ReadFreshPatchWithDescription(const std::string& Stored)
+    // Reads, as at program start, a minimal patch with this stored description; the abort, one
+    // with an empty text when it reads.
+    PatchAbort ReadFreshPatchWithDescription(const std::string& Stored)
     {
         Cleanup(); // the reset below would drop the open handles, which Windows keeps
         PlatformClose(State.PatchFile);
@@ -120,30 +121,34 @@ TEST_F(PatchBlock, RefusalsCarryTheirMessage)
     struct Case {
         const char* Name;
         std::function<std::vector<uint8_t>()> Make;
-        int Message;
+        Msg::Id Message;
     };
     const Case Cases[] = {
-        {"shorter than a trailer", [] { return std::vector<uint8_t>{1, 2, 3, 4, 5}; }, 12},
-        {"block longer than file", Damaged([](PatchSpec& L) { L.OverrideBlockLength = true, L.BlockLength = 100000; }), 12},
-        {"block shorter than a header", Damaged([](PatchSpec& L) { L.OverrideBlockLength = true, L.BlockLength = 20; }), 12},
+        {"shorter than a trailer", [] { return std::vector<uint8_t>{1, 2, 3, 4, 5}; }, Msg::PatchUnreadable},
+        {"block longer than file", Damaged([](PatchSpec& L) { L.OverrideBlockLength = true, L.BlockLength = 100000; }),
+         Msg::PatchUnreadable},
+        {"block shorter than a header", Damaged([](PatchSpec& L) { L.OverrideBlockLength = true, L.BlockLength = 20; }),
+         Msg::PatchUnreadable},
         {"block length points at no header",
          Damaged([](PatchSpec& L) {
              L.Description = Bytes(std::string(200, 'x'));
              L.OverrideBlockLength = true;
              L.BlockLength = 150;
          }),
-         14},
-        {"trailer magic", Damaged([](PatchSpec& L) { L.TrailerMagic = 0x3E7F8444; }), 14},
-        {"header magic", Damaged([](PatchSpec& L) { L.HeaderMagic = 0; }), 14},
+         Msg::NotAPatch},
+        {"trailer magic", Damaged([](PatchSpec& L) { L.TrailerMagic = 0x3E7F8444; }), Msg::NotAPatch},
+        {"header magic", Damaged([](PatchSpec& L) { L.HeaderMagic = 0; }), Msg::NotAPatch},
         {"payload ends inside the description",
-         Damaged([](PatchSpec& L) { L.OverrideDescriptionLength = true, L.DescriptionLength = 60000; }), 0},
-        {"payload ends inside the backup name", CutInsideBackupName, 0},
-        {"backup folder outside the target", Damaged([](PatchSpec& L) { L.BackupDirName = "..\\old"; }), 0},
-        {"absolute backup folder", Damaged([](PatchSpec& L) { L.BackupDirName = "C:\\old"; }), 0},
+         Damaged([](PatchSpec& L) { L.OverrideDescriptionLength = true, L.DescriptionLength = 60000; }),
+         Msg::PatchDamaged},
+        {"payload ends inside the backup name", CutInsideBackupName, Msg::PatchDamaged},
+        {"backup folder outside the target", Damaged([](PatchSpec& L) { L.BackupDirName = "..\\old"; }),
+         Msg::PatchDamaged},
+        {"absolute backup folder", Damaged([](PatchSpec& L) { L.BackupDirName = "C:\\old"; }), Msg::PatchDamaged},
     };
     for (const Case& C : Cases) {
         WriteBytes(PatchPath, C.Make());
-        EXPECT_EQ(ReadFailure(), FormatCatalogueMessage(C.Message)) << C.Name;
+        EXPECT_EQ(ReadFailure().Message, C.Message) << C.Name;
         EXPECT_TRUE(TempFiles().empty()) << C.Name;
         EXPECT_FALSE(State.PayloadOpen) << C.Name;
     }
@@ -151,7 +156,9 @@ TEST_F(PatchBlock, RefusalsCarryTheirMessage)
 
 TEST_F(PatchBlock, MissingPatchFile)
 {
-    EXPECT_EQ(ReadFailure(), "\r\nError, cannot open patchfile \"" + PatchPath + "\" for reading!");
+    PatchAbort Abort = ReadFailure();
+    EXPECT_EQ(Abort.Message, Msg::CannotOpenPatch);
+    EXPECT_EQ(Abort.Text, "\r\nError, cannot open patchfile \"" + PatchPath + "\" for reading!");
 }
 
 TEST_F(PatchBlock, VersionIsNamedInTheMessage)
@@ -164,10 +171,10 @@ TEST_F(PatchBlock, VersionIsNamedInTheMessage)
         PatchSpec Layout = MinimalPatch();
         Layout.Version = Case.Version;
         WritePatch(Layout, PatchPath);
-        std::string Text = ReadFailure();
+        PatchAbort Abort = ReadFailure();
         EXPECT_EQ(State.TargetPath, Case.Shown);
-        EXPECT_EQ(Text, FormatCatalogueMessage(15));
-        EXPECT_NE(Text.find(std::string("tarnw") + Case.Shown + ".htm"), std::string::npos) << Text;
+        EXPECT_EQ(Abort.Message, Msg::WrongPatchVersion);
+        EXPECT_NE(Abort.Text.find(std::string("tarnw") + Case.Shown + ".htm"), std::string::npos) << Abort.Text;
     }
 }
 
@@ -177,7 +184,9 @@ TEST_F(PatchBlock, CompressionIsRefusedBeforeTheVersion)
     Layout.Version = 5;
     Layout.Flags = PatchFlagCompressed;
     WritePatch(Layout, PatchPath);
-    EXPECT_EQ(ReadFailure(), CompressionText);
+    PatchAbort Abort = ReadFailure();
+    EXPECT_EQ(Abort.Text, CompressionText);
+    EXPECT_EQ(Abort.Message, NoMessageNumber);
     EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -194,7 +203,7 @@ TEST_F(PatchBlock, ModeByteChoosesMultiFileOnlyForTwo)
         Record.Patched.Name = "f";
         Layout.Records.push_back(Record);
         WritePatch(Layout, PatchPath);
-        ASSERT_EQ(ReadFailure(), "");
+        ASSERT_EQ(ReadFailure().Text, "");
         EXPECT_EQ(State.MultiFileMode, Case.Multi) << (int)Case.Mode;
     }
 }
@@ -208,7 +217,7 @@ TEST_F(PatchBlock, LeadingFieldsAndStreamStart)
     Layout.RegistryValueName = "InstallDir";
     Layout.Flags = 0xFC; // unused bits change nothing
     WritePatch(Layout, PatchPath);
-    ASSERT_EQ(ReadFailure(), "");
+    ASSERT_EQ(ReadFailure().Text, "");
     EXPECT_EQ(State.BackupDirName, "backup");
     EXPECT_EQ(State.RegistryKeyPath, "SOFTWARE\\Vendor\\App");
     EXPECT_EQ(State.RegistryValueName, "InstallDir");
@@ -217,8 +226,11 @@ TEST_F(PatchBlock, LeadingFieldsAndStreamStart)
     EXPECT_EQ(TempFiles(), (std::vector<std::string>{"TWQ0.tmp"}));
 }
 
+// The window gets the description in the texts' character set: Windows-1252 bytes where the texts
+// are code page bytes, UTF-8 where they are UTF-8.
 TEST_F(PatchBlock, DescriptionDecoding)
 {
+    const bool TextsAreUtf8 = TARNWEL_TEXTS_UTF8;
     const struct {
         std::string Stored;
         std::string Shown;
@@ -228,10 +240,10 @@ TEST_F(PatchBlock, DescriptionDecoding)
         {"abc#%rest", "abc"},
         {"ends with #", "ends with #"},
         {std::string("a\0b\x01" "c", 5), "a\r\r\nb\r\r\nc"},
-        {"\x80\x14\x15", "\xC7\xB6\xA7"},
+        {"\x80\x14\x15", TextsAreUtf8 ? "\u00C7\u00B6\u00A7" : "\xC7\xB6\xA7"},
     };
     for (const auto& Case : Cases) {
-        ASSERT_EQ(ReadFreshPatchWithDescription(Case.Stored), "");
+        ASSERT_EQ(ReadFreshPatchWithDescription(Case.Stored).Text, "");
         EXPECT_EQ(Recorder.InfoBox, Case.Shown) << Case.Stored;
     }
 }
@@ -252,7 +264,7 @@ TEST_F(PatchBlock, OverlongDescriptionsAreCut)
         {std::string(667, '\x01') + "ab", 2003},
     };
     for (const auto& Case : Cases) {
-        ASSERT_EQ(ReadFreshPatchWithDescription(Case.Stored), "") << Case.Stored.size();
+        ASSERT_EQ(ReadFreshPatchWithDescription(Case.Stored).Text, "") << Case.Stored.size();
         EXPECT_EQ(Recorder.InfoBox.size(), Case.ShownLength) << Case.Stored.size();
         EXPECT_EQ(State.BackupDirName, "backup");
     }
@@ -263,9 +275,9 @@ TEST_F(PatchBlock, SecondReadKeepsTheInfoBox)
     PatchSpec Layout = MinimalPatch();
     Layout.Description = Bytes("first");
     WritePatch(Layout, PatchPath);
-    ASSERT_EQ(ReadFailure(), "");
+    ASSERT_EQ(ReadFailure().Text, "");
     EXPECT_EQ(Recorder.InfoBoxSets, 2); // the wait text, then the description
-    ASSERT_EQ(ReadFailure(), "");
+    ASSERT_EQ(ReadFailure().Text, "");
     EXPECT_EQ(Recorder.InfoBoxSets, 2);
     EXPECT_EQ(Recorder.InfoBox, "first");
     EXPECT_EQ(TempFiles().size(), 1u); // the earlier read's payload copy was given up
@@ -281,11 +293,11 @@ TEST_F(PatchBlock, TempNamesSkipExistingFilesOnly)
     EXPECT_EQ(MakeTempName(), State.TempDir + "TWQ10.tmp");
 }
 
-TEST_F(PatchBlock, PayloadBufferThatCannotBeCreatedEndsWithMessage7)
+TEST_F(PatchBlock, PayloadBufferThatCannotBeCreatedEndsTheRead)
 {
     State.TempDir = Folder + "/no such folder/";
     WritePatch(MinimalPatch(), PatchPath);
-    EXPECT_EQ(ReadFailure(), FormatCatalogueMessage(7));
+    EXPECT_EQ(ReadFailure().Message, Msg::BufferingPatchDataFailed);
 }
 
 TEST_F(PatchBlock, PayloadIsCopiedWhole)
@@ -297,7 +309,7 @@ TEST_F(PatchBlock, PayloadIsCopiedWhole)
         for (size_t I = 0; I < Size; I++)
             Layout.StreamTail[I] = (uint8_t)(I * 7);
         WritePatch(Layout, PatchPath);
-        ASSERT_EQ(ReadFailure(), "");
+        ASSERT_EQ(ReadFailure().Text, "");
         std::vector<uint8_t> Copy = ReadBytes(State.PayloadBuffer.Path);
         std::vector<uint8_t> Block = ReadBytes(PatchPath);
         EXPECT_EQ(Copy, std::vector<uint8_t>(Block.begin() + 76, Block.end())) << Size;

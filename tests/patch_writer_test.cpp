@@ -111,7 +111,7 @@ TEST(PatchWriterLayout, MultiFileBlockMatchesHandLayout)
 TEST(PatchWriterLayout, SingleFileRecordHasNoTypeNamesOrEndRecord)
 {
     PatchSpec Layout;
-    Layout.Mode = SingleFileMode;
+    Layout.Mode = PatchModeSingleFile;
     RecordSpec Record;
     Record.Patched.Name = "ignored";
     Record.Patched.NewSize = 1;

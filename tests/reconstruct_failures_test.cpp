@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "tests/support/decoder_harness.h"
 #include "tests/support/scratch.h"
+#include "texts/message_names.h"
 
 static const std::vector<uint8_t> Digits = Bytes("0123456789");
 
@@ -19,7 +20,7 @@ static const std::vector<std::string> OutputOnly = {"TWQ1.tmp"};
 struct FailureCase {
     const char* Name;
     std::function<DecoderCase()> Build;
-    int Message;
+    Msg::Id Message;
     std::vector<std::string> LeftInTempDir;
 };
 
@@ -36,63 +37,69 @@ static std::function<DecoderCase()> FromCommands(std::vector<uint8_t> Old, std::
 }
 
 const FailureCase FailureCases[] = {
-    {"CopyPastOldEnd", FromCommands(Digits, {Copy(5, 6)}, SettingsOf(10, 5)), 1, OutputOnly},
-    {"CopyBelowZero", FromCommands(Digits, {Copy(2, -1)}, SettingsOf(10, 2)), 1, OutputOnly},
+    {"CopyPastOldEnd", FromCommands(Digits, {Copy(5, 6)}, SettingsOf(10, 5)),
+     Msg::WritingPatchedFileFailed, OutputOnly},
+    {"CopyBelowZero", FromCommands(Digits, {Copy(2, -1)}, SettingsOf(10, 2)),
+     Msg::WritingPatchedFileFailed, OutputOnly},
     {"OutputCopyLongerThanWritten", FromCommands(Digits, {PlainLiteral(Digits, 255), Copy(20, 10)}, SettingsOf(10, 30)),
-     1, OutputOnly},
-    {"OutputCopyBeyondItsEnd", FromCommands(Digits, {Copy(1, 10)}, SettingsOf(10, 1)), 1, OutputOnly},
-    {"TailPastOldEnd", FromCommands(Digits, {Copy(6, 2, {0, 0, 0})}, SettingsOf(10, 9)), 2, OutputOnly},
-    {"PlainTailPastOldEnd", FromCommands(Digits, {Copy(6, 2, {0, 0, 0})}, SettingsOf(10, 9, 1, 2)), 2, OutputOnly},
+     Msg::WritingPatchedFileFailed, OutputOnly},
+    {"OutputCopyBeyondItsEnd", FromCommands(Digits, {Copy(1, 10)}, SettingsOf(10, 1)),
+     Msg::WritingPatchedFileFailed, OutputOnly},
+    {"TailPastOldEnd", FromCommands(Digits, {Copy(6, 2, {0, 0, 0})}, SettingsOf(10, 9)),
+     Msg::ReadingSourceFileFailed, OutputOnly},
+    {"PlainTailPastOldEnd", FromCommands(Digits, {Copy(6, 2, {0, 0, 0})}, SettingsOf(10, 9, 1, 2)),
+     Msg::ReadingSourceFileFailed, OutputOnly},
     {"LiteralSourcePastOldEnd", FromCommands(Bytes("abcd"), {Literal({0, 0, 0, 0, 0, 0}, {false})}, SettingsOf(4, 6)),
-     2, OutputOnly},
-    {"LiteralSourceInEmptyOutput", FromCommands({}, {Literal({1, 2, 3}, {false})}, SettingsOf(0, 3)), 0, OutputOnly},
+     Msg::ReadingSourceFileFailed, OutputOnly},
+    {"LiteralSourceInEmptyOutput", FromCommands({}, {Literal({1, 2, 3}, {false})}, SettingsOf(0, 3)),
+     Msg::PatchDamaged, OutputOnly},
     {"TailFromOutputShort",
-     FromCommands(Digits, {PlainLiteral(Bytes("abcd"), 255), Copy(4, 10, {0, 0, 0, 0, 0})}, SettingsOf(10, 13)), 0,
+     FromCommands(Digits, {PlainLiteral(Bytes("abcd"), 255), Copy(4, 10, {0, 0, 0, 0, 0})}, SettingsOf(10, 13)), Msg::PatchDamaged,
      OutputOnly},
     {"LiteralBytesMissing",
      FromCommands(Digits, {PlainLiteral(Bytes("abcde"), 255)}, SettingsOf(10, 5),
                   [](DecoderCase& Case) { Case.SubStreams[3].resize(3); }),
-     3, OutputOnly},
+     Msg::ReadingPatchFileFailed, OutputOnly},
     {"TailBytesMissing",
      FromCommands(Digits, {Copy(2, 0, {1, 2, 3})}, SettingsOf(10, 5),
                   [](DecoderCase& Case) { Case.SubStreams[4].resize(1); }),
-     3, OutputOnly},
+     Msg::ReadingPatchFileFailed, OutputOnly},
     {"NumberBytesRunOut",
      FromCommands(Digits, {}, SettingsOf(10, 1000),
                   [](DecoderCase& Case) {
                       Case.SubStreams[0] = {0x01};
                       Case.SubStreams[2] = PackBits({0, 1});
                   }),
-     0, OutputOnly},
+     Msg::PatchDamaged, OutputOnly},
     {"LengthByteMissing",
      FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.SubStreams[0].pop_back(); }),
-     0, OutputOnly},
+     Msg::PatchDamaged, OutputOnly},
     {"SignBitsRunOut",
      FromCommands(Digits, {Copy(1, 0), Copy(1, 0), Copy(1, 0), Copy(1, 0), Copy(1, 0)}, SettingsOf(10, 5),
                   [](DecoderCase& Case) { Case.SubStreams[2].resize(1); }),
-     0, OutputOnly},
+     Msg::PatchDamaged, OutputOnly},
     {"PieceBitsRunOut",
      FromCommands(Digits, {PlainLiteral(Bytes("abc"), 255)}, SettingsOf(10, 3),
                   [](DecoderCase& Case) { Case.SubStreams[1].clear(); }),
-     0, OutputOnly},
+     Msg::PatchDamaged, OutputOnly},
     {"BlockSizeZero",
      FromCommands(Digits, {PlainLiteral(Bytes("abc"), 1)}, SettingsOf(10, 3, 1, 0, 1),
                   [](DecoderCase& Case) { Case.Variant.BlockSize = 0; }),
-     0, OutputOnly},
+     Msg::PatchDamaged, OutputOnly},
     {"PayloadShorterThanStreams",
      FromCommands(Digits, {Copy(2, 0, {1})}, SettingsOf(10, 3), [](DecoderCase& Case) { Case.PayloadShortBy = 1; }),
-     0, OutputOnly},
+     Msg::PatchDamaged, OutputOnly},
     {"OldFileMissing",
-     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.OldMissing = true; }), 5,
-     {}},
+     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.OldMissing = true; }),
+     Msg::OpeningForPatchingFailed, {}},
     {"OutputCannotBeCreated",
      FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2),
                   [](DecoderCase& Case) { Case.DirectoriesInTempDir = {"TWQ1.tmp"}; }),
-     9, {"TWQ1.tmp"}},
+     Msg::OpeningTempFileFailed, {"TWQ1.tmp"}},
     {"SubStreamCannotBeCreated",
      FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2),
                   [](DecoderCase& Case) { Case.DirectoriesInTempDir = {"TWQ4.tmp"}; }),
-     7, {"TWQ1.tmp", "TWQ4.tmp"}}, // TWQ4.tmp is the directory in the way
+     Msg::BufferingPatchDataFailed, {"TWQ1.tmp", "TWQ4.tmp"}}, // TWQ4.tmp is the directory in the way
 };
 
 static void PrintTo(const FailureCase& Case, std::ostream* Out)
@@ -210,6 +217,8 @@ TEST_F(ReconstructTest, EveryFailingFileOperationEndsWithAMessage)
         ScratchDir = MakeScratchDir();
     }
     // The old file's bytes under tails and pieces come from the cache that the copy before them
-    // filled, so no disk read is left there to fail with message 2; the table above reaches it.
-    EXPECT_EQ(Messages, (std::set<int>{0, 1, 3, 5, 7})) << "after " << N << " operations";
+    // filled, so no disk read is left there to fail with ReadingSourceFileFailed; the table above reaches it.
+    const std::set<int> Expected = {Msg::PatchDamaged, Msg::WritingPatchedFileFailed, Msg::ReadingPatchFileFailed,
+                                    Msg::OpeningForPatchingFailed, Msg::BufferingPatchDataFailed};
+    EXPECT_EQ(Messages, Expected) << "after " << N << " operations";
 }

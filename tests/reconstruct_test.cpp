@@ -4,8 +4,7 @@
 
 #include <functional>
 
-#include "apply/checksum.h"
-#include "container/patch_block.h"
+#include "checksum/checksum.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
 #include "tests/support/decoder_harness.h"
@@ -64,7 +63,6 @@ TEST_F(ReconstructTest, EightByteExample)
     EXPECT_TRUE(Outcome.Result);
     EXPECT_EQ(Outcome.Output, Bytes("ABCDFFHJvwxyzABCd"));
     EXPECT_EQ(Outcome.PositionAfter, Outcome.PayloadEnd);
-    EXPECT_EQ(Recorder.Pumps, 4); // once per command
     EXPECT_FALSE(State.SourceOpen || State.OutputOpen || State.SubStreamsOpen);
     EXPECT_EQ(TempDirFiles(), std::vector<std::string>{}); // sub-streams gone, output taken away
 }
@@ -88,7 +86,20 @@ TEST_F(ReconstructTest, EmptyCommandStreamGivesEmptyFile)
     EXPECT_TRUE(Outcome.Result);
     EXPECT_TRUE(Outcome.Output.empty());
     EXPECT_EQ(Outcome.PositionAfter, Outcome.PayloadEnd);
-    EXPECT_EQ(Recorder.Pumps, 0);
+}
+
+// A long rebuild lets the window's messages run again and again while it works, at least once in
+// every thousand commands; how often the window then dispatches them (it may go by time) is its own
+// affair.
+TEST_F(ReconstructTest, PumpsDuringALongRebuild)
+{
+    const int32_t Commands = 10000;
+    std::vector<DeltaCommand> Copies(Commands, Copy(1, -1)); // each copies the old file's first byte again
+    Copies[0] = Copy(1, 0);
+    DecoderOutcome Outcome = Run(CaseFromCommands(Bytes("0123456789"), Copies, SettingsOf(10, Commands)));
+    ASSERT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    EXPECT_EQ(Outcome.Output, std::vector<uint8_t>(Commands, '0'));
+    EXPECT_GE(Recorder.Pumps, Commands / 1000);
 }
 
 // Short copies that hop between blocks which share a place in the read caches, each straddling
@@ -144,7 +155,6 @@ TEST_P(Rebuilds, ProduceExpectedBytes)
     ASSERT_EQ(Outcome.Message, -1) << Outcome.AbortText;
     EXPECT_TRUE(Outcome.Result);
     EXPECT_EQ(Outcome.Output, Case.Expected);
-    EXPECT_EQ(Recorder.Pumps, (int)Case.Commands.size());
 }
 
 static const std::vector<uint8_t> Digits = Bytes("0123456789");

@@ -1,14 +1,15 @@
 // Walking the record stream in both modes, with and without windows, and refusing bad records.
 #include <gtest/gtest.h>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/message_names.h"
 
 namespace {
 
@@ -39,15 +40,15 @@ protected:
         ReadPatchBlock();
     }
 
-    // The abort text of the next ReadFileRecord, or "" when it returns.
-    std::string NextFailure()
+    // The abort of the next ReadFileRecord; one with an empty text when it returns.
+    PatchAbort NextFailure()
     {
         try {
             ReadFileRecord();
         } catch (const PatchAbort& Abort) {
-            return Abort.Text;
+            return Abort;
         }
-        return "";
+        return PatchAbort();
     }
 
     int32_t Position()
@@ -86,6 +87,7 @@ RecordSpec Embedded(const std::string& Name)
     R.Kind = RecordKind::Embedded;
     R.Embedded.Name = Name;
     R.Embedded.Content = Bytes("data");
+    R.Embedded.Time = 0x3CCF63CA;
     return R;
 }
 
@@ -101,7 +103,7 @@ TEST_F(RecordStream, UnknownTypeIsRefused)
     Layout.WriteEndRecord = false;
     Layout.StreamTail = {3};
     Open(Layout);
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 TEST_F(RecordStream, MultiFileRecordsWithVariants)
@@ -137,7 +139,9 @@ TEST_F(RecordStream, MultiFileRecordsWithVariants)
     ASSERT_EQ(ReadFileRecord(), RecordEmbedded);
     EXPECT_EQ(State.CurrentFileName, "c.txt");
     EXPECT_EQ(State.EmbeddedPath, "B\\c.txt");
-    EXPECT_EQ(Position(), Before + 1 + 6); // left at the size field
+    EXPECT_EQ(State.EmbeddedSize, 4);
+    EXPECT_EQ(State.EmbeddedTime, 0x3CCF63CAu);
+    EXPECT_EQ(Position(), Before + 1 + 6 + 8); // left at the content
 }
 
 TEST_F(RecordStream, WindowsAreReadWhenFlagged)
@@ -163,7 +167,7 @@ TEST_F(RecordStream, WindowsAreReadWhenFlagged)
 TEST_F(RecordStream, SingleFileRecordHasNoNames)
 {
     PatchSpec Layout;
-    Layout.Mode = SingleFileMode;
+    Layout.Mode = PatchModeSingleFile;
     RecordSpec R = Patched("", {Variant("", 8), Variant("", 8)});
     R.Patched.Optional = true;
     Layout.Records = {R};
@@ -197,7 +201,7 @@ TEST_F(RecordStream, MoreVariantsThanSlotsAreRefused)
         WritePatch(Layout, State.PatchPath);
     }
     ReadPatchBlock();
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 TEST_F(RecordStream, NegativeStreamLengthIsRefused)
@@ -209,7 +213,7 @@ TEST_F(RecordStream, NegativeStreamLengthIsRefused)
     std::copy(Lengths, Lengths + SubStreamCount, R.Patched.Variants[0].StreamLengths);
     Layout.Records = {R};
     Open(Layout);
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 TEST_F(RecordStream, StreamEndingInsideARecord)
@@ -218,7 +222,7 @@ TEST_F(RecordStream, StreamEndingInsideARecord)
     Layout.WriteEndRecord = false;
     Layout.StreamTail = {1, 0, 0}; // a patched-file record cut inside its fixed block
     Open(Layout);
-    EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0));
+    EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
 // Names that would leave the target or reach a device refuse the patch, wherever they stand.
@@ -239,7 +243,7 @@ TEST_F(RecordStream, NamesOutsideTheTargetAreRefused)
             if (Where == 1 && !*Name)
                 continue; // an empty variant name means the record's own
             Open(Layout);
-            EXPECT_EQ(NextFailure(), FormatCatalogueMessage(0)) << "'" << Name << "' at " << Where;
+            EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged) << "'" << Name << "' at " << Where;
         }
     }
 }
@@ -250,8 +254,8 @@ TEST_F(RecordStream, OrdinaryNamesAreAccepted)
         PatchSpec Layout;
         Layout.Records = {Patched(Name, {Variant(Name, 0)}), Embedded(Name)};
         Open(Layout);
-        EXPECT_EQ(NextFailure(), "") << Name;
-        EXPECT_EQ(NextFailure(), "") << Name;
+        EXPECT_EQ(NextFailure().Text, "") << Name;
+        EXPECT_EQ(NextFailure().Text, "") << Name;
     }
 }
 

@@ -1,7 +1,7 @@
 // Tests of cutting the sub-streams and of reading their bits and numbers.
 #include <gtest/gtest.h>
 
-#include "container/patch_block.h"
+#include "container/abort.h"
 #include "core/applier_state.h"
 #include "core/patch_abort.h"
 #include "delta/substreams.h"
@@ -9,6 +9,7 @@
 #include "tests/support/decoder_harness.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/message_names.h"
 
 class SubStreamTest : public ::testing::Test {
 protected:
@@ -30,7 +31,7 @@ protected:
         try {
             Run();
         } catch (const PatchAbort& Abort) {
-            return CatalogueNumberOf(Abort.Text);
+            return Abort.Message;
         }
         return -1;
     }
@@ -127,14 +128,14 @@ static void PrintTo(const ExhaustedCase& Case, std::ostream* Out)
 
 class ExhaustedStreams : public SubStreamTest, public ::testing::WithParamInterface<ExhaustedCase> {};
 
-TEST_P(ExhaustedStreams, EndTheRunWithMessage0)
+TEST_P(ExhaustedStreams, EndTheRunAsDamaged)
 {
     const ExhaustedCase& Case = GetParam();
     std::vector<uint8_t> Streams[SubStreamCount] = {Case.Bytes, PackBits(Case.PieceStreamBits),
                                                     PackBits(Case.SignStreamBits), {}, {}};
     PrepareSubStreams(Streams);
     State.Decoder.NumberRange = Case.NumberRange;
-    EXPECT_EQ(MessageOf([] { ReadNumber(); }), 0);
+    EXPECT_EQ(MessageOf([] { ReadNumber(); }), Msg::PatchDamaged);
     EXPECT_FALSE(State.SubStreamsOpen);
     EXPECT_FALSE(State.PayloadOpen);
 }
@@ -182,7 +183,7 @@ TEST_F(SubStreamTest, ExtractOfNothingMakesEmptyFileAndReadsNothing)
         EXPECT_TRUE(ReadBytes(State.TempDir + "empty.bin").empty());
         EXPECT_EQ(PlatformFilePosition(State.PayloadBuffer), 0);
     }
-    EXPECT_EQ(MessageOf([&] { ExtractSubStream(4, File, State.TempDir + "short.bin"); }), 0);
+    EXPECT_EQ(MessageOf([&] { ExtractSubStream(4, File, State.TempDir + "short.bin"); }), Msg::PatchDamaged);
     EXPECT_FALSE(State.PayloadOpen);
     EXPECT_FALSE(PlatformFileExists(PayloadName));
 }

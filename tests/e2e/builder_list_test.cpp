@@ -107,7 +107,7 @@ const char FullMultiFileListing[] =
 PatchSpec SingleFilePatch()
 {
     PatchSpec Layout;
-    Layout.Mode = SingleFileMode;
+    Layout.Mode = PatchModeSingleFile;
     RecordSpec Record;
     Record.Patched.NewCrc = 0xFFFFFFFF;
     Record.Patched.NewSize = 0;

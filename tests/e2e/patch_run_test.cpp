@@ -8,16 +8,17 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "apply/patch_run.h"
 #include "apply/record_pass.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
-#include "core/patch_abort.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
+#include "shell/run_starter.h"
 #include "tests/support/delta_fixtures.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
+#include "texts/fixed_texts.h"
+#include "texts/message_catalogue.h"
 
 namespace {
 
@@ -70,28 +71,26 @@ protected:
         return Files;
     }
 
-    // Runs as the window's run starter does; returns the abort text, "" after success.
+    // One run as a front end starts it; the error it showed, "" after success.
     std::string Run()
     {
-        State.TargetBase = State.TargetPath;
-        try {
-            RunPatch();
-        } catch (const PatchAbort& Abort) {
-            return Abort.Text;
-        }
-        return "";
+        if (StartRun() == 0)
+            return "";
+        const RecordedBox& Shown = Recorder.Boxes.back();
+        EXPECT_STREQ(Shown.Caption.c_str(), RunErrorCaption);
+        return Shown.Text.substr(0, Shown.Text.size() - 1); // the box adds a blank to the text
     }
 
-    bool Pass(bool CheckOnly, bool Quiet)
+    bool Pass(PassKind Kind)
     {
         State.TargetBase = State.TargetPath;
         InitTempDir();
         ReadPatchBlock();
         Recorder.Lines.clear();
-        return RecordPass(CheckOnly, Quiet);
+        return RecordPass(Kind);
     }
 
-    std::string Line(int N) { return FormatCatalogueMessage(N); }
+    std::string Line(Msg::Id N) { return FormatCatalogueMessage(N); }
 };
 
 PatchSpec MultiPatch(std::vector<RecordSpec> Records)
@@ -124,7 +123,7 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
     struct Case {
         const char* Name;
         bool Multi;
-        bool CheckOnly;
+        PassKind Kind; // Check or Apply
         bool Optional;
         const char* OnDisk; // content of the file before the pass, nullptr for none
         bool Result;
@@ -132,26 +131,27 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
     };
     const std::string F = "\"a.txt\": ";
     const Case Cases[] = {
-        {"multi check rebuilt", true, true, false, "v1", true, {"Checking patchinfo for file " + F + "(ok)"}},
-        {"multi check already", true, true, false, "v2", true, {"Checking patchinfo for file " + F + "(ok, already updated)"}},
-        {"multi check missing", true, true, false, nullptr, false,
+        {"multi check rebuilt", true, PassKind::Check, false, "v1", true, {"Checking patchinfo for file " + F + "(ok)"}},
+        {"multi check already", true, PassKind::Check, false, "v2", true,
+         {"Checking patchinfo for file " + F + "(ok, already updated)"}},
+        {"multi check missing", true, PassKind::Check, false, nullptr, false,
          {"Checking patchinfo for file " + F + "(no matching source)",
           "Error, cannot create new file, but patched software won't work without it."}},
-        {"multi check optional", true, true, true, nullptr, true,
+        {"multi check optional", true, PassKind::Check, true, nullptr, true,
          {"Checking patchinfo for file " + F + "(no matching source)",
           "Warning, cannot create new file, but patched software will work without it."}},
-        {"multi apply rebuilt", true, false, false, "v1", true, {"Patching file " + F + "(ok)"}},
-        {"multi apply already", true, false, false, "v2", true, {"Patching file " + F + "(ok, already updated)"}},
-        {"multi apply missing", true, false, false, nullptr, false,
+        {"multi apply rebuilt", true, PassKind::Apply, false, "v1", true, {"Patching file " + F + "(ok)"}},
+        {"multi apply already", true, PassKind::Apply, false, "v2", true, {"Patching file " + F + "(ok, already updated)"}},
+        {"multi apply missing", true, PassKind::Apply, false, nullptr, false,
          {"Patching file " + F + "(no matching source)",
           "Error, cannot create new file, but patched software won't work without it."}},
-        {"single check rebuilt", false, true, false, "v1", true, {}},
-        {"single check already", false, true, false, "v2", true, {}},
-        {"single check missing", false, true, false, nullptr, false, {}},
-        {"single check optional", false, true, true, nullptr, true,
+        {"single check rebuilt", false, PassKind::Check, false, "v1", true, {}},
+        {"single check already", false, PassKind::Check, false, "v2", true, {}},
+        {"single check missing", false, PassKind::Check, false, nullptr, false, {}},
+        {"single check optional", false, PassKind::Check, true, nullptr, true,
          {"(no matching source)", "Warning, cannot create new file, but patched software will work without it."}},
-        {"single apply rebuilt", false, false, false, "v1", true, {"Patching file \"X\": (ok)"}},
-        {"single apply missing", false, false, false, nullptr, false, {"Patching file \"X\": "}},
+        {"single apply rebuilt", false, PassKind::Apply, false, "v1", true, {"Patching file \"X\": (ok)"}},
+        {"single apply missing", false, PassKind::Apply, false, nullptr, false, {"Patching file \"X\": "}},
     };
     for (const Case& C : Cases) {
         SetUp();
@@ -159,7 +159,7 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
         Record.Patched.Optional = C.Optional;
         PatchSpec Layout = MultiPatch({Record});
         if (!C.Multi)
-            Layout.Mode = SingleFileMode;
+            Layout.Mode = PatchModeSingleFile;
         WritePatch(Layout, State.PatchPath);
         std::string File = C.Multi ? Target + "/a.txt" : Target + "/X";
         if (!C.Multi)
@@ -174,10 +174,10 @@ TEST_F(PatchRun, OutcomesAndTheirLines)
             if (At != std::string::npos)
                 L.replace(At, 3, "\"" + File + "\"");
         }
-        EXPECT_EQ(Pass(C.CheckOnly, false), C.Result) << C.Name;
+        EXPECT_EQ(Pass(C.Kind), C.Result) << C.Name;
         EXPECT_EQ(Recorder.Lines, Expected) << C.Name;
         std::string After = std::string((const char*)ReadBytes(File).data(), ReadBytes(File).size());
-        bool Replaced = !C.CheckOnly && C.OnDisk && std::string(C.OnDisk) == "v1";
+        bool Replaced = C.Kind == PassKind::Apply && C.OnDisk && std::string(C.OnDisk) == "v1";
         EXPECT_EQ(After, Replaced ? "v2" : (C.OnDisk ? C.OnDisk : "")) << C.Name;
         Cleanup(); // the payload copy; the pass itself leaves nothing behind
         EXPECT_TRUE(ListFolder(Temp).empty()) << C.Name;
@@ -190,10 +190,10 @@ TEST_F(PatchRun, QuietPassesSayNothing)
     WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)}), Optional(ChainRecord("o", {Bytes(V1), Bytes(V2)}))}),
                State.PatchPath);
     Plant({{"a.txt", V1}}, Target);
-    EXPECT_TRUE(Pass(true, true));
+    EXPECT_TRUE(Pass(PassKind::Probe));
     EXPECT_TRUE(Recorder.Lines.empty());
     fs::remove(Target + "/a.txt");
-    EXPECT_FALSE(Pass(true, true));
+    EXPECT_FALSE(Pass(PassKind::Probe));
     EXPECT_TRUE(Recorder.Lines.empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(PatchRun, WholeRunLinesAndRerun)
     ASSERT_EQ(Run(), "");
     std::string T = "\"" + Target + "\"";
     std::vector<std::string> Expected = {
-        Line(33).substr(0, Line(33).size() - 2),
+        Line(Msg::CheckingTarget).substr(0, Line(Msg::CheckingTarget).size() - 2),
         "Checking patchinfo for file \"bin\\a.dll\": (ok)",
         "Skipping embedded file \"docs\\new.txt\".",
         "",
@@ -227,6 +227,7 @@ TEST_F(PatchRun, WholeRunLinesAndRerun)
         "Ok, patch applied successfully.",
     };
     EXPECT_EQ(Recorder.Lines, Expected);
+    EXPECT_EQ(Recorder.UiStates, (std::vector<UiState>{UiState::Busy, UiState::Idle}));
     EXPECT_EQ(Read(Target), (Tree{{"bin/a.dll", V2}, {"backup/bin/a.dll", V1}, {"docs/new.txt", "new"}}));
 
     ResetRecorder();
@@ -295,8 +296,14 @@ TEST_F(PatchRun, NotApplicableOutsideSearchMode)
 {
     WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)})}), State.PatchPath);
     Plant({{"a.txt", "something else"}}, Target);
-    EXPECT_EQ(Run(), "Error, patch is not applicable to \"" + Target + "\".");
-    EXPECT_EQ(Recorder.Lines.back(), "Error, cannot create new file, but patched software won't work without it.");
+    const std::string Error = "Error, patch is not applicable to \"" + Target + "\".";
+    EXPECT_EQ(Run(), Error);
+    // The check pass's own line, then the run's error, which is shown in the list as well.
+    ASSERT_GE(Recorder.Lines.size(), 2u);
+    EXPECT_EQ(Recorder.Lines[Recorder.Lines.size() - 2],
+              "Error, cannot create new file, but patched software won't work without it.");
+    EXPECT_EQ(Recorder.Lines.back(), Error);
+    EXPECT_EQ(Recorder.UiStates, (std::vector<UiState>{UiState::Busy, UiState::Idle}));
     EXPECT_EQ(Read(Target), (Tree{{"a.txt", "something else"}}));
     EXPECT_TRUE(ListFolder(Temp).empty());
 }
@@ -347,7 +354,7 @@ TEST_F(PatchRun, SearchAsksAndAppliesOrDeclines)
     ResetRecorder();
     State.TargetPath = Target;
     Recorder.Answers = {false};
-    EXPECT_EQ(Run(), Line(16));
+    EXPECT_EQ(Run(), Line(Msg::NotAppliedChooseTarget));
     EXPECT_EQ(State.TargetPath, Target);
     EXPECT_EQ(Read(Target)["three/a.txt"], V1);
 }
@@ -366,7 +373,7 @@ TEST_F(PatchRun, RefusedNamesLeaveTheTreeUnchanged)
                    State.PatchPath);
         fs::remove_all(Target);
         Plant({{"a.txt", V1}}, Target);
-        EXPECT_EQ(Run(), Line(0));
+        EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
         EXPECT_EQ(Read(Target), (Tree{{"a.txt", V1}}));
         EXPECT_FALSE(Exists(Folder + "/escape.txt"));
     }
@@ -380,7 +387,7 @@ TEST_F(PatchRun, BackupFolderThatIsTheTargetNeverDeletesTheFile)
         WritePatch(Layout, State.PatchPath);
         fs::remove_all(Target);
         Plant({{"a.txt", V1}}, Target);
-        EXPECT_EQ(Run(), Line(31)) << "'" << Name << "'";
+        EXPECT_EQ(Run(), Line(Msg::BackupMoveDenied)) << "'" << Name << "'";
         EXPECT_EQ(Read(Target), (Tree{{"a.txt", V1}}));
     }
 }
@@ -391,7 +398,7 @@ TEST_F(PatchRun, NegativeEmbeddedSizeIsRefused)
     Record.Embedded.OverrideSize = true;
     Record.Embedded.Size = -20;
     WritePatch(MultiPatch({Record}), State.PatchPath);
-    EXPECT_EQ(Run(), Line(0));
+    EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
     EXPECT_TRUE(Read(Target).empty());
 }
 

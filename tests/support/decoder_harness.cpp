@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/patch_abort.h"
 #include "delta/reconstruct.h"
 #include "delta/substreams.h"
 #include "platform/platform.h"
-#include "shell/message_catalogue.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
 
@@ -71,13 +71,20 @@ static bool FaultStillArmed()
 DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir)
 {
     DecoderOutcome Outcome;
-    std::string OldPath = ScratchDir + "old.bin";
+    ReconstructRequest Request;
+    Request.Variant = Case.Variant;
+    Request.DeltaPosition = PayloadLead;
+    Request.OldPath = ScratchDir + "old.bin";
+    Request.ResultSize = Case.ResultSize;
+    Request.WindowStart = Case.WindowStart;
+    Request.WindowLength = Case.WindowLength;
+    Request.VerifyOld = Case.VerifyOld;
+    Request.MissingAllowed = Case.MissingAllowed;
     if (!Case.OldMissing)
-        WriteBytes(OldPath, Case.Old);
-    SourceVariant Variant = Case.Variant;
+        WriteBytes(Request.OldPath, Case.Old);
     std::vector<uint8_t> Payload(PayloadLead, 0xEE);
     for (int I = 0; I < SubStreamCount; I++) {
-        Variant.StreamLengths[I] = (int32_t)Case.SubStreams[I].size();
+        Request.Variant.StreamLengths[I] = (int32_t)Case.SubStreams[I].size();
         Payload.insert(Payload.end(), Case.SubStreams[I].begin(), Case.SubStreams[I].end());
     }
     Outcome.DeltaPosition = PayloadLead;
@@ -92,26 +99,16 @@ DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir
         std::filesystem::create_directory(State.TempDir + Name);
     PlatformFailAfter(Case.FailAfter);
     try {
-        Outcome.Result = ReconstructFile(Variant, PayloadLead, OldPath, Outcome.OutputName, Case.VerifyOld,
-                                         Case.MissingAllowed, Case.ResultSize, Case.WindowStart,
-                                         Case.WindowLength);
+        Outcome.Result = ReconstructFile(Request, Outcome.OutputName);
     } catch (const PatchAbort& Abort) {
         Outcome.AbortText = Abort.Text;
-        Outcome.Message = CatalogueNumberOf(Abort.Text);
+        Outcome.Message = Abort.Message;
     }
     if (Case.FailAfter > 0)
         Outcome.FaultUnused = FaultStillArmed();
     PlatformFailAfter(0);
     ReadOutcome(Outcome);
     return Outcome;
-}
-
-int CatalogueNumberOf(const std::string& Text)
-{
-    for (int N = 0; N < 38; N++)
-        if (!Text.empty() && FormatCatalogueMessage(N) == Text)
-            return N;
-    return -1;
 }
 
 DeltaSettings SettingsOf(int32_t BaseSize, int32_t ResultSize, uint16_t LengthReuse, uint8_t Flags,

@@ -47,9 +47,6 @@ DecoderCase CaseFromCommands(const std::vector<uint8_t>& Old, const std::vector<
 // decoder, and deletes the payload and the output again.
 DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir);
 
-// The number of the catalogue message whose text this is, -1 when there is none.
-int CatalogueNumberOf(const std::string& Text);
-
 // Settings for the encoder, and command builders for test tables.
 DeltaSettings SettingsOf(int32_t BaseSize, int32_t ResultSize, uint16_t LengthReuse = 1, uint8_t Flags = 0,
                          uint8_t BlockSize = 255);

@@ -1,7 +1,7 @@
 // A window stand-in for tests: it records every line, box and question.
 #include "tests/support/recording_window.h"
 
-#include "shell/window_ops.h"
+#include "texts/window_ops.h"
 
 RecordingWindow Recorder;
 
@@ -50,4 +50,9 @@ bool AskYesNoBox(const std::string& Text, const std::string& Caption)
     bool Answer = Recorder.Answers.front();
     Recorder.Answers.pop_front();
     return Answer;
+}
+
+void SetUiState(UiState Ui)
+{
+    Recorder.UiStates.push_back(Ui);
 }

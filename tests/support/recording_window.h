@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/applier_state.h"
+
 struct RecordedBox {
     std::string Text;
     std::string Caption;
@@ -19,6 +21,7 @@ struct RecordingWindow {
     std::deque<bool> Answers;        // answers to the next questions; No when empty
     int Pumps = 0;                   // PumpMessages calls
     int InfoBoxSets = 0;             // texts given to the info box
+    std::vector<UiState> UiStates;   // the run states shown, in order
 };
 
 extern RecordingWindow Recorder;

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
 
 namespace fs = std::filesystem;
 

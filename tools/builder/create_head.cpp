@@ -31,7 +31,7 @@ bool CheckBackupName(const std::string& Name, std::string& Error)
 
 bool PrepareHead(const CreateOptions& Options, PatchSpec& Layout, std::string& Error)
 {
-    Layout.Mode = Options.MultiFile ? MultiFileModeByte : SingleFileMode;
+    Layout.Mode = Options.MultiFile ? PatchModeMultiFile : PatchModeSingleFile;
     if (!EncodeDescription(Options.Description, Layout.Description, Error))
         return false;
     if (!CheckBackupName(Options.BackupDirName, Error))

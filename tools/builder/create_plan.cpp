@@ -2,7 +2,7 @@
 // versions, and picks what the patch carries for it.
 #include "tools/builder/create_plan.h"
 
-#include "core/applier_state.h"
+#include "core/patch_format.h"
 #include "tools/builder/create_content.h"
 
 namespace fs = std::filesystem;

@@ -9,12 +9,13 @@
 #include <fstream>
 #include <random>
 
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
-#include "core/byte_order.h"
 #include "core/patch_abort.h"
+#include "core/patch_format.h"
 #include "delta/reconstruct.h"
 #include "platform/platform.h"
 #include "tools/builder/create_content.h"
@@ -103,9 +104,15 @@ void VerifyVariant(const FilePlan& Plan, int i)
     const fs::path& Expected = i + 1 < Count ? Plan.Links[i + 1].OldPath : Plan.NewPath;
     std::string What = "variant " + std::to_string(i + 1) + " of " + Named(Plan);
     std::string Output;
-    SourceVariant Variant = State.Variants[i];
-    if (!ReconstructFile(Variant, State.DeltaPosition[i], Plan.Links[i].OldPath.string(), Output, true, false,
-                         ResultSize, State.VariantWindowStart[i], State.VariantWindowLength[i]))
+    ReconstructRequest Request;
+    Request.Variant = State.Variants[i];
+    Request.DeltaPosition = State.DeltaPosition[i];
+    Request.OldPath = Plan.Links[i].OldPath.string();
+    Request.ResultSize = ResultSize;
+    Request.WindowStart = State.VariantWindowStart[i];
+    Request.WindowLength = State.VariantWindowLength[i];
+    Request.VerifyOld = true;
+    if (!ReconstructFile(Request, Output))
         Mismatch(What + " does not recognise its own old version \"" + Plan.Links[i].OldPath.string() + "\"");
     CheckSameFile(Output, Expected, What);
     if (i + 1 == Count)
@@ -129,10 +136,7 @@ void VerifyPatchedFile(const FilePlan& Plan)
 
 void VerifyEmbeddedFile(const FilePlan& Plan)
 {
-    uint8_t Fields[8];
-    ReadPayload(Fields, 8);
-    if (State.CurrentFileName != Plan.Name || (int32_t)ReadLe32(Fields) != Plan.NewSize ||
-        ReadLe32(Fields + 4) != Plan.NewTime)
+    if (State.CurrentFileName != Plan.Name || State.EmbeddedSize != Plan.NewSize || State.EmbeddedTime != Plan.NewTime)
         Mismatch("the applier reads a different record for " + Named(Plan));
     std::ifstream In(Plan.NewPath, std::ios::binary);
     std::vector<char> Expected(1 << 16), Stored(1 << 16);

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "container/abort.h"
 #include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
-#include "core/byte_order.h"
 #include "core/patch_abort.h"
+#include "core/patch_format.h"
 #include "platform/platform.h"
 #include "tools/builder/builder_commands.h"
 #include "tools/builder/builder_messages.h"
@@ -105,14 +106,11 @@ void PrintPatchedFile()
         PrintVariant(i);
 }
 
-// Reads the size and time of an embedded file and steps over its content, refusing a size that
+// Shows the size and time of an embedded file and steps over its content, refusing a size that
 // points backwards or past the end of the patch.
 void ListEmbeddedFile()
 {
-    uint8_t Fields[8];
-    ReadPayload(Fields, 8);
-    int32_t Size = (int32_t)ReadLe32(Fields);
-    uint32_t Time = ReadLe32(Fields + 4);
+    int32_t Size = State.EmbeddedSize;
     int32_t Position = PlatformFilePosition(State.PayloadBuffer);
     int32_t End = PlatformFileSize(State.PayloadBuffer);
     if (Size < 0)
@@ -122,7 +120,7 @@ void ListEmbeddedFile()
                       " bytes runs past the end of the patch");
     PlatformSeek(State.PayloadBuffer, Position + Size);
     std::printf("Embedded file %s: size %d, time %s\n", Quoted(State.CurrentFileName).c_str(), (int)Size,
-                FormatDosTime(Time).c_str());
+                FormatDosTime(State.EmbeddedTime).c_str());
 }
 
 void ListRecords()

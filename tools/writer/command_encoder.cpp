@@ -4,15 +4,11 @@
 
 #include <algorithm>
 
-constexpr int NumberStream = 0;
-constexpr int PieceBitStream = 1;
-constexpr int SignBitStream = 2;
-constexpr int LiteralStream = 3;
-constexpr int TailStream = 4;
+#include "core/patch_format.h"
 
 int32_t NumberRangeOf(const DeltaSettings& Settings)
 {
-    if (Settings.VariantFlags & 0x01)
+    if (Settings.VariantFlags & VariantNumberRangeIsSum)
         return (int32_t)((uint32_t)Settings.BaseSize + (uint32_t)Settings.ResultSize);
     return std::max(Settings.BaseSize, Settings.ResultSize);
 }

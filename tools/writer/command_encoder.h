@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applier_state.h"
+#include "core/patch_format.h"
 #include "tools/writer/delta_commands.h"
 
 struct EncodedDelta {

@@ -5,13 +5,11 @@
 #include <cstdio>
 
 #include "container/patch_block.h"
-#include "core/applier_state.h"
-#include "shell/windows_1252.h"
+#include "core/patch_format.h"
+#include "texts/info_box.h"
+#include "texts/windows_1252.h"
 
 namespace {
-
-constexpr uint8_t LineBreakByte = 0x01; // shown as a line break, and taking three display bytes
-constexpr int32_t LineBreakDisplayBytes = 3;
 
 bool Windows1252Of(uint32_t Code, uint8_t& Byte)
 {
@@ -74,8 +72,8 @@ bool ToShownBytes(const std::string& Utf8, std::vector<uint8_t>& Shown, std::str
             continue; // the LF that follows makes the line break
         uint8_t Byte = 0;
         if (Code == '\r' || Code == '\n') {
-            Byte = LineBreakByte;
-        } else if (Code <= LineBreakByte || !Windows1252Of(Code, Byte)) {
+            Byte = DescriptionLineBreak;
+        } else if (Code <= DescriptionLineBreak || !Windows1252Of(Code, Byte)) {
             Error = "the description holds " + CodeName(Code) + ", which a patch description cannot carry";
             return false;
         }
@@ -95,10 +93,10 @@ bool EncodeDescription(const std::string& Utf8, std::vector<uint8_t>& Stored, st
     int32_t DisplayBytes = 0;
     for (uint8_t Byte : Shown) {
         Stored.push_back(StoredFor(Byte));
-        DisplayBytes += Byte == LineBreakByte ? LineBreakDisplayBytes : 1;
+        DisplayBytes += Byte == DescriptionLineBreak ? LineBreakShownBytes : 1;
     }
     for (size_t i = 0; i + 1 < Stored.size(); i++)
-        if (Stored[i] == '#' && Stored[i + 1] == '%') {
+        if (Stored[i] == DescriptionEndFirst && Stored[i + 1] == DescriptionEndSecond) {
             Error = "the description holds \"#%\", which would end it there";
             return false;
         }
@@ -119,6 +117,6 @@ std::string DecodedDescriptionToUtf8(const uint8_t* Decoded)
 {
     std::string Out;
     for (const uint8_t* Byte = Decoded; *Byte; Byte++)
-        Out += *Byte == LineBreakByte ? std::string("\n") : Windows1252ToUtf8(*Byte);
+        Out += *Byte == DescriptionLineBreak ? std::string("\n") : Windows1252ToUtf8(*Byte);
     return Out;
 }

@@ -5,26 +5,17 @@
 #include <fstream>
 #include <iterator>
 
-#include "container/record_stream.h"
 #include "core/byte_order.h"
+#include "core/patch_format.h"
 
 static void PutByte(std::vector<uint8_t>& Out, uint8_t Value)
 {
     Out.push_back(Value);
 }
 
-static void PutLe16(std::vector<uint8_t>& Out, uint16_t Value)
+static void PutRaw(std::vector<uint8_t>& Out, const uint8_t* Raw, int32_t Size)
 {
-    uint8_t Raw[2];
-    WriteLe16(Raw, Value);
-    Out.insert(Out.end(), Raw, Raw + 2);
-}
-
-static void PutLe32(std::vector<uint8_t>& Out, uint32_t Value)
-{
-    uint8_t Raw[4];
-    WriteLe32(Raw, Value);
-    Out.insert(Out.end(), Raw, Raw + 4);
+    Out.insert(Out.end(), Raw, Raw + Size);
 }
 
 // One unsigned length byte, then the bytes; false when the string does not fit the byte.
@@ -41,8 +32,10 @@ static bool PutString(std::vector<uint8_t>& Out, const std::string& Text, const 
 
 static void PutWindow(std::vector<uint8_t>& Out, const CrcWindowSpec& Window)
 {
-    PutLe32(Out, (uint32_t)Window.Start);
-    PutLe32(Out, (uint32_t)Window.Length);
+    uint8_t Raw[WindowSize];
+    WriteLe32(Raw + WindowLayout::Start, (uint32_t)Window.Start);
+    WriteLe32(Raw + WindowLayout::Length, (uint32_t)Window.Length);
+    PutRaw(Out, Raw, WindowSize);
 }
 
 static bool PutVariant(std::vector<uint8_t>& Out, const VariantSpec& Variant, bool MultiFile, bool HasWindows,
@@ -64,7 +57,7 @@ static bool PutVariant(std::vector<uint8_t>& Out, const VariantSpec& Variant, bo
     WriteLe16(Raw + VariantLayout::LengthReuse, Variant.LengthReuse);
     Raw[VariantLayout::VariantFlags] = Variant.VariantFlags;
     Raw[VariantLayout::BlockSize] = Variant.BlockSize;
-    Out.insert(Out.end(), Raw, Raw + SourceVariantSize);
+    PutRaw(Out, Raw, SourceVariantSize);
     if (HasWindows)
         PutWindow(Out, Variant.Window);
     for (const std::vector<uint8_t>& Stream : Variant.Streams)
@@ -80,13 +73,16 @@ static bool PutPatchedFile(std::vector<uint8_t>& Out, const PatchedFileSpec& Fil
     }
     if (MultiFile)
         PutByte(Out, RecordPatched);
-    PutLe32(Out, File.NewCrc);
-    PutLe32(Out, (uint32_t)File.NewSize);
-    PutLe32(Out, File.NewTime);
-    PutLe16(Out, File.OverrideVariantCount ? File.VariantCount : (uint16_t)File.Variants.size());
-    PutByte(Out, (uint8_t)((File.HasWindows ? RecordHasWindows : 0) | (File.Optional ? RecordOptional : 0) |
-                           File.UnusedFlags));
-    PutByte(Out, File.Reserved);
+    uint8_t Raw[RecordFixedSize];
+    WriteLe32(Raw + RecordLayout::NewCrc, File.NewCrc);
+    WriteLe32(Raw + RecordLayout::NewSize, (uint32_t)File.NewSize);
+    WriteLe32(Raw + RecordLayout::NewTime, File.NewTime);
+    WriteLe16(Raw + RecordLayout::VariantCount,
+              File.OverrideVariantCount ? File.VariantCount : (uint16_t)File.Variants.size());
+    Raw[RecordLayout::RecordFlags] =
+        (uint8_t)((File.HasWindows ? RecordHasWindows : 0) | (File.Optional ? RecordOptional : 0) | File.UnusedFlags);
+    Raw[RecordLayout::Reserved] = File.Reserved;
+    PutRaw(Out, Raw, RecordFixedSize);
     if (File.HasWindows)
         PutWindow(Out, File.Window);
     if (MultiFile && !PutString(Out, File.Name, "file name", Error))
@@ -106,15 +102,17 @@ static bool PutEmbeddedFile(std::vector<uint8_t>& Out, const EmbeddedFileSpec& F
     PutByte(Out, RecordEmbedded);
     if (!PutString(Out, File.Name, "file name", Error))
         return false;
-    PutLe32(Out, File.OverrideSize ? (uint32_t)File.Size : (uint32_t)File.Content.size());
-    PutLe32(Out, File.Time);
+    uint8_t Raw[EmbeddedFieldsSize];
+    WriteLe32(Raw + EmbeddedLayout::Size, File.OverrideSize ? (uint32_t)File.Size : (uint32_t)File.Content.size());
+    WriteLe32(Raw + EmbeddedLayout::Time, File.Time);
+    PutRaw(Out, Raw, EmbeddedFieldsSize);
     Out.insert(Out.end(), File.Content.begin(), File.Content.end());
     return true;
 }
 
 static bool PutRecordStream(std::vector<uint8_t>& Out, const PatchSpec& Layout, std::string& Error)
 {
-    bool MultiFile = Layout.Mode == MultiFileModeByte;
+    bool MultiFile = Layout.Mode == PatchModeMultiFile;
     if (!MultiFile) {
         if (Layout.Records.size() != 1 || Layout.Records[0].Kind != RecordKind::Patched) {
             Error = "a single-file patch holds exactly one patched-file record";
@@ -147,7 +145,7 @@ static bool PutHeadAndPayloadHead(std::vector<uint8_t>& Out, const PatchSpec& La
     std::copy(Layout.Opaque, Layout.Opaque + OpaqueBlockSize, Header + HeaderLayout::Opaque);
     WriteLe16(Header + HeaderLayout::DescriptionLength,
               Layout.OverrideDescriptionLength ? Layout.DescriptionLength : (uint16_t)Layout.Description.size());
-    Out.insert(Out.end(), Header, Header + PatchHeaderSize);
+    PutRaw(Out, Header, PatchHeaderSize);
     Out.insert(Out.end(), Layout.Description.begin(), Layout.Description.end());
     if (!PutString(Out, Layout.BackupDirName, "backup directory name", Error))
         return false;
@@ -167,8 +165,11 @@ bool SerialisePatch(const PatchSpec& Layout, std::vector<uint8_t>& Block, std::s
         Error = "the patch block would be larger than 2147483647 bytes";
         return false;
     }
-    PutLe32(Block, Layout.OverrideBlockLength ? (uint32_t)Layout.BlockLength : (uint32_t)(Block.size() + PatchTrailerSize));
-    PutLe32(Block, Layout.TrailerMagic);
+    uint8_t Trailer[PatchTrailerSize];
+    WriteLe32(Trailer + TrailerLayout::BlockLength,
+              Layout.OverrideBlockLength ? (uint32_t)Layout.BlockLength : (uint32_t)(Block.size() + PatchTrailerSize));
+    WriteLe32(Trailer + TrailerLayout::Magic, Layout.TrailerMagic);
+    PutRaw(Block, Trailer, PatchTrailerSize);
     return true;
 }
 

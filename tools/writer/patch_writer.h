@@ -8,37 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applier_state.h"
-
-constexpr int32_t CurrentPatchVersion = 190;
-constexpr uint8_t SingleFileMode = 1;
-constexpr uint8_t MultiFileModeByte = 2;
-constexpr uint8_t PatchFlagCompressed = 0x01;
-constexpr uint8_t PatchFlagRegistry = 0x02;
-constexpr int OpaqueBlockSize = 64;
-constexpr size_t MaxStoredStringLength = 255;
-
-// Field offsets inside the 76-byte header, the 8-byte trailer and the 32-byte variant descriptor.
-struct HeaderLayout {
-    static constexpr int Magic = 0;
-    static constexpr int Version = 4;
-    static constexpr int Mode = 8;
-    static constexpr int Flags = 9;
-    static constexpr int Opaque = 10;
-    static constexpr int DescriptionLength = 74;
-};
-struct TrailerLayout {
-    static constexpr int BlockLength = 0;
-    static constexpr int Magic = 4;
-};
-struct VariantLayout {
-    static constexpr int OldCrc = 0;
-    static constexpr int OldSize = 4;
-    static constexpr int StreamLengths = 8;
-    static constexpr int LengthReuse = 28;
-    static constexpr int VariantFlags = 30;
-    static constexpr int BlockSize = 31;
-};
+#include "core/patch_format.h"
 
 // A byte window that a checksum leaves out; Length 0 means none.
 struct CrcWindowSpec {
@@ -95,8 +65,8 @@ struct RecordSpec {
 
 struct PatchSpec {
     uint32_t HeaderMagic = PatchMagic;
-    int32_t Version = CurrentPatchVersion;
-    uint8_t Mode = MultiFileModeByte;
+    int32_t Version = SupportedPatchVersion;
+    uint8_t Mode = PatchModeMultiFile;
     uint8_t Flags = 0; // bit 1 is added when HasRegistry is set
     uint8_t Opaque[OpaqueBlockSize] = {};
     std::vector<uint8_t> Description; // stored bytes, before the applier's decoding

@@ -1,5 +1,8 @@
 // The Windows-1252 character set, in which the window shows a patch's description.
-#include "shell/windows_1252.h"
+#include "texts/windows_1252.h"
+
+// Set by the build, which also decides the character set of the texts table.
+constexpr bool TextsAreUtf8 = TARNWEL_TEXTS_UTF8;
 
 // Unicode of the Windows-1252 bytes 0x80 to 0x9F; the rest equal their Latin-1 codes.
 static const uint16_t HighControlRow[32] = {
@@ -27,5 +30,15 @@ std::string Windows1252ToUtf8(uint8_t Byte)
         Out += (char)(0x80 | ((Code >> 6) & 0x3F));
         Out += (char)(0x80 | (Code & 0x3F));
     }
+    return Out;
+}
+
+std::string Windows1252ForFrontEnd(const std::string& Text)
+{
+    if (!TextsAreUtf8)
+        return Text;
+    std::string Out;
+    for (char C : Text)
+        Out += Windows1252ToUtf8((uint8_t)C);
     return Out;
 }

@@ -1,6 +1,6 @@
 // Takes 16-byte blocks into the checksum register by carry-less multiplication, on processors
 // that have it; elsewhere the tables do all the work.
-#include "apply/crc_kernels.h"
+#include "checksum/crc_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

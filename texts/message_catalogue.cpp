@@ -1,20 +1,38 @@
 // The numbered message texts, their placeholders, and how emitted texts become output lines.
-#include "shell/message_catalogue.h"
+#include "texts/message_catalogue.h"
 
 #include "core/applier_state.h"
-#include "shell/fixed_texts.h"
-#include "shell/window_ops.h"
+#include "texts/fixed_texts.h"
+#include "texts/window_ops.h"
 
 static const char* const MessageCatalogue[] = {
-#define CATALOGUE(N, Text) Text,
+#define CATALOGUE(N, Name, Text) Text,
 #define FIXED_TEXT(Name, Text)
-#include "encoded_texts.inc" // shell/texts.inc in the build's character set
+#include "encoded_texts.inc" // texts/texts.inc in the build's character set
 #undef CATALOGUE
 #undef FIXED_TEXT
 };
 static_assert(sizeof MessageCatalogue / sizeof MessageCatalogue[0] == 38, "the catalogue has 38 entries");
 
-std::string FormatCatalogueMessage(int N)
+// A text's place in the table is its number, so the table must list the numbers in order.
+static constexpr int CatalogueNumbers[] = {
+#define CATALOGUE(N, Name, Text) N,
+#define FIXED_TEXT(Name, Text)
+#include "texts/texts.inc"
+#undef CATALOGUE
+#undef FIXED_TEXT
+};
+
+static constexpr bool NumberedInOrder()
+{
+    for (int I = 0; I < (int)(sizeof CatalogueNumbers / sizeof CatalogueNumbers[0]); I++)
+        if (CatalogueNumbers[I] != I)
+            return false;
+    return true;
+}
+static_assert(NumberedInOrder(), "the texts table lists its messages by number, from 0 without a gap");
+
+std::string FormatCatalogueMessage(Msg::Id N)
 {
     return ExpandPlaceholders(MessageCatalogue[N]);
 }
@@ -93,12 +111,12 @@ void EmitText(const std::string& Text)
     PumpMessages();
 }
 
-void EmitMessage(int N)
+void EmitMessage(Msg::Id N)
 {
     EmitText(FormatCatalogueMessage(N));
 }
 
-bool AskYesNo(int N, const std::string& Caption)
+bool AskYesNo(Msg::Id N, const std::string& Caption)
 {
     return AskYesNoBox(FormatCatalogueMessage(N), Caption);
 }

@@ -1,7 +1,7 @@
 // Takes bytes into the checksum register, through the tables or by carry-less multiplication.
-#include "apply/checksum.h"
-#include "apply/crc_kernels.h"
-#include "apply/crc_tables.h"
+#include "checksum/checksum.h"
+#include "checksum/crc_kernels.h"
+#include "checksum/crc_tables.h"
 #include "core/byte_order.h"
 
 // Below this many bytes setting up the folding costs more than it saves.

@@ -1,5 +1,5 @@
 // Computes the windowed checksum of an open file, reading it in large pieces.
-#include "apply/checksum.h"
+#include "checksum/checksum.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The constant tables of the byte-at-a-time and eight-bytes-at-a-time checksum updates.
-#include "apply/crc_tables.h"
+#include "checksum/crc_tables.h"
 
 // Row 0 is the reflected CRC-32 table of polynomial 0xEDB88320; row k advances row 0's entry
 // by k further zero bytes, so eight bytes can be taken in with eight independent lookups.
