@@ -3,6 +3,7 @@
 #include "tools/builder/block_index.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "tools/builder/suffix_index.h"
 
@@ -44,20 +45,28 @@ void BuildBlockIndex(BlockIndex& Index, const uint8_t* Data, int32_t Size, int32
         Index.Positions[--Index.BucketStart[GramHash(Data + Entry * Step, Index.HashBits)]] = (int32_t)(Entry * Step);
 }
 
-int32_t FindBlockMatch(const BlockIndex& Index, const uint8_t* Text, int32_t TextLength, int32_t& Position)
+int32_t FindBlockMatch(const BlockIndex& Index, const uint8_t* Text, int32_t TextLength, int64_t Hint,
+                       int32_t& Position)
 {
     if (TextLength < GramLength || Index.Positions.empty())
         return 0;
     uint32_t Hash = GramHash(Text, Index.HashBits);
-    int32_t First = Index.BucketStart[Hash];
-    int32_t Last = std::min(Index.BucketStart[Hash + 1], First + MaxCandidates);
+    const int32_t* Begin = Index.Positions.data() + Index.BucketStart[Hash];
+    const int32_t* End = Index.Positions.data() + Index.BucketStart[Hash + 1];
+    // A crowded bucket (a string that repeats all over the old file) is searched around the
+    // position that would continue the recent diagonal, where the match most likely lies.
+    const int32_t* First = Begin;
+    if (End - Begin > MaxCandidates && Hint >= 0) {
+        const int32_t* Near = std::lower_bound(Begin, End, (int32_t)std::min<int64_t>(Hint, INT32_MAX));
+        First = std::max(Begin, std::min(Near - MaxCandidates / 2, End - MaxCandidates));
+    }
+    const int32_t* Last = std::min(End, First + MaxCandidates);
     int32_t Best = 0;
-    for (int32_t Entry = First; Entry < Last; Entry++) {
-        int32_t Candidate = Index.Positions[Entry];
-        int32_t Length = CommonLength(Text, Index.Data + Candidate, std::min(TextLength, Index.Size - Candidate));
+    for (const int32_t* Entry = First; Entry < Last; Entry++) {
+        int32_t Length = CommonLength(Text, Index.Data + *Entry, std::min(TextLength, Index.Size - *Entry));
         if (Length > Best) {
             Best = Length;
-            Position = Candidate;
+            Position = *Entry;
         }
     }
     return Best < GramLength ? 0 : Best;

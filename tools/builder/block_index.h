@@ -21,7 +21,8 @@ int64_t BlockIndexBytes(int64_t Size, int32_t Step);
 // Builds the index of Data, which must outlive it.
 void BuildBlockIndex(BlockIndex& Index, const uint8_t* Data, int32_t Size, int32_t Step);
 
-// The longest match of Text (TextLength bytes) among the first few indexed positions whose eight
-// bytes hash as Text's first eight do; Position receives where it starts. 0 when none matches
-// eight bytes.
-int32_t FindBlockMatch(const BlockIndex& Index, const uint8_t* Text, int32_t TextLength, int32_t& Position);
+// The longest match of Text (TextLength bytes) among a few of the indexed positions whose eight
+// bytes hash as Text's first eight do: those nearest Hint (an old position, -1 for none);
+// Position receives where it starts. 0 when none matches eight bytes.
+int32_t FindBlockMatch(const BlockIndex& Index, const uint8_t* Text, int32_t TextLength, int64_t Hint,
+                       int32_t& Position);

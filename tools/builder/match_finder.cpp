@@ -102,8 +102,10 @@ static OldMatch LongestOldMatch(const FinderState& State, int32_t Pos)
     OldMatch Match;
     int32_t OldPos = 0;
     const OldIndex& Index = *State.Index;
+    // A block index searches near where the most recent diagonal would continue.
+    int64_t Hint = State.RecentUsed > 0 ? Pos + State.Recent[0] : -1;
     Match.Found = Index.Suffixes ? FindLongestMatch(*Index.Suffixes, Files.New + Pos, Files.NewSize - Pos, OldPos)
-                                 : FindBlockMatch(*Index.Blocks, Files.New + Pos, Files.NewSize - Pos, OldPos);
+                                 : FindBlockMatch(*Index.Blocks, Files.New + Pos, Files.NewSize - Pos, Hint, OldPos);
     if (Match.Found < 2)
         return Match;
     Match.Diagonal = (int64_t)OldPos - Pos;
