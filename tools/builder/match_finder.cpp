@@ -263,9 +263,11 @@ static int32_t FollowDiagonal(FinderState& State, int64_t Diagonal, int32_t Star
     }
 }
 
+// One slot per eight new bytes, as far as 2^18 slots: beyond, the table would cost more memory
+// than its rare extra matches are worth.
 static int OutputTableBits(int64_t Span)
 {
-    return TableBits(Span / 64, 10, 20);
+    return TableBits(Span / 8, 10, 18);
 }
 
 int64_t FinderBytes(int64_t Span)

@@ -56,12 +56,13 @@ static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
     return Value >> (24 - Bits);
 }
 
-// Counts the suffixes under each value of the leading bits: 32 to 64 suffixes share a value
-// (more in files above 256 MB), so that a search starts in a narrow range at a small cost in
-// memory.
+// Counts the suffixes under each value of the leading bits: 64 to 128 suffixes share a value in
+// parts above 8 MB (more above 512 MB), so that a search starts in a narrow range at a small
+// cost in memory; smaller parts tell the first two bytes apart only, so that their searches,
+// and the patches, stay as they were.
 static int PrefixBitsOf(int64_t PartSize)
 {
-    return TableBits(PartSize / 64, 16, 22);
+    return TableBits(PartSize / 128, 16, 22);
 }
 
 static void FillPrefixStart(SuffixPart& Part, const uint8_t* Data)
