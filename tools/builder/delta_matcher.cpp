@@ -17,11 +17,13 @@
 // Tail policies: one tail length per copy (-1), or one length shared by all copies.
 constexpr int32_t TailPolicies[] = {-1, 0, 1, 2, 3, 4, 5, 6, 8};
 constexpr int32_t MaxTail = 255;
-// The new file is searched in stretches of about this size, as many at a time as there are
+// The new file is searched in stretches of about StretchSize, as many at a time as there are
 // threads; a file below SplitNewSize is one stretch, a larger one at least two. The stretches
-// depend on the file alone, so that the patch does not depend on the threads.
+// depend on the file alone, so that the patch does not depend on the threads. Each cut costs a
+// little (a stretch starts without the diagonals and the unmatched bytes seen before it): on a
+// 136 MB program 8 MB stretches made the patch 0.06 % larger after xz, 32 MB ones 0.005 %.
 constexpr int32_t SplitNewSize = 1 << 20;
-constexpr int32_t StretchSize = 8 << 20;
+constexpr int32_t StretchSize = 32 << 20;
 // A literal command interrupts the copies' runs of similar numbers, which a compressor codes
 // well; pricing it this much higher (measured on rebuilt programs) makes the compressed patch
 // 5-7 % smaller and the stored one about 1 % larger.
