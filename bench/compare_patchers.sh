@@ -31,13 +31,16 @@ large_bytes=$((64 << 20))
 # bsdiff holds about 17 times the old file while it sorts; beyond this it is left out.
 bsdiff_limit_mb=${BSDIFF_LIMIT_MB:-2048}
 
+# Only what is missing is installed: a machine may carry its own npm, which Debian's would
+# conflict with.
 missing=()
-for tool in xdelta3 bsdiff bspatch xz zstd /usr/bin/time npm cmake; do
-  command -v "$tool" > /dev/null || missing+=("$tool")
+for tool_package in xdelta3:xdelta3 bsdiff:bsdiff bspatch:bsdiff xz:xz-utils zstd:zstd /usr/bin/time:time npm:npm \
+  cmake:cmake g++:g++; do
+  command -v "${tool_package%%:*}" > /dev/null || missing+=("${tool_package#*:}")
 done
 if ((${#missing[@]})); then
   apt-get update -qq
-  apt-get install -y -qq xdelta3 bsdiff xz-utils zstd time npm cmake g++ > /dev/null
+  apt-get install -y -qq "${missing[@]}" > /dev/null
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
