@@ -67,14 +67,18 @@ fetch_package() {
   rm -rf "$unpack"
 }
 
+# Puts the file FILE of PACKAGE@VERSION at DEST unless it is there already.
+fetch_file() {
+  [[ -s $4 ]] && return
+  fetch_package "$1" "$2" "$work/package"
+  mv "$work/package/$3" "$4"
+  rm -rf "$work/package"
+}
+
 mkdir -p "$corpus"
 for pair in "${esbuild_pairs[@]}"; do
   for version in $pair; do
-    exe=$corpus/esbuild-$version.exe
-    [[ -s $exe ]] && continue
-    fetch_package "$esbuild" "$version" "$work/esbuild"
-    mv "$work/esbuild/esbuild.exe" "$exe"
-    rm -rf "$work/esbuild"
+    fetch_file "$esbuild" "$version" esbuild.exe "$corpus/esbuild-$version.exe"
   done
 done
 for version in "${tree_pair[@]}"; do
@@ -84,11 +88,7 @@ for version in "${tree_pair[@]}"; do
   [[ -s $tree.tar ]] || tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$tree" -cf "$tree.tar" .
 done
 for version in "${dll_pair[@]}"; do
-  dll=$corpus/swc-$version.node
-  [[ -s $dll ]] && continue
-  fetch_package "$dll_package" "$version" "$work/dll"
-  mv "$work/dll/$dll_file" "$dll"
-  rm -rf "$work/dll"
+  fetch_file "$dll_package" "$version" "$dll_file" "$corpus/swc-$version.node"
 done
 for mb in "$synthetic_mb" "$large_mb"; do
   ((mb > 0)) || continue
