@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Compares tarnwel-build create and the tarnwel applier with xdelta3, bsdiff and zstd on a corpus
 # it fetches or makes itself: patch size (raw and after xz -9), build time and memory, apply time
-# and memory, and ours divided by each peer, in one table printed and saved as markdown.
-# Usage: bench/compare_patchers.sh   (BUILD_DIR, CORPUS_DIR, SYNTHETIC_MB, RESULTS override)
+# and memory, and ours divided by each peer, in one table printed and saved as markdown. The
+# builder of an earlier revision (BEFORE_REV) is built and timed in the same run, so that its
+# figures and ours meet the same load.
+# Usage: bench/compare_patchers.sh   (BUILD_DIR, CORPUS_DIR, SYNTHETIC_MB, LARGE_MB, BEFORE_REV,
+# RESULTS override; LARGE_MB=0 leaves the large pair out)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 corpus=${CORPUS_DIR:-/tmp/tarnwel-corpus}
 results=${RESULTS:-$root/bench/results/compare_patchers.md}
 synthetic_mb=${SYNTHETIC_MB:-200}
+# The large pair is built under the budget of a machine with 8 GB (half of it) as well.
+large_mb=${LARGE_MB:-1024}
+large_budget=4G
+before_rev=${BEFORE_REV:-0b53f64}
 esbuild=@esbuild/win32-ia32
 esbuild_pairs=("0.19.11 0.19.12" "0.20.0 0.20.1" "0.20.1 0.20.2")
 tree_package=typescript
 tree_pair=(5.3.3 5.4.2)
+dll_package=@next/swc-win32-x64-msvc
+dll_file=next-swc.win32-x64-msvc.node
+dll_pair=(14.2.3 14.2.4)
 peers=(xdelta3 bsdiff zstd)
 apply_runs=3
 # Builds are timed best of three too, except on corpora this large, where one run of zstd -19
@@ -21,13 +31,16 @@ large_bytes=$((64 << 20))
 # bsdiff holds about 17 times the old file while it sorts; beyond this it is left out.
 bsdiff_limit_mb=${BSDIFF_LIMIT_MB:-2048}
 
+# Only what is missing is installed: a machine may carry its own npm, which Debian's would
+# conflict with.
 missing=()
-for tool in xdelta3 bsdiff bspatch xz zstd /usr/bin/time npm cmake; do
-  command -v "$tool" > /dev/null || missing+=("$tool")
+for tool_package in xdelta3:xdelta3 bsdiff:bsdiff bspatch:bsdiff xz:xz-utils zstd:zstd /usr/bin/time:time npm:npm \
+  cmake:cmake g++:g++; do
+  command -v "${tool_package%%:*}" > /dev/null || missing+=("${tool_package#*:}")
 done
 if ((${#missing[@]})); then
   apt-get update -qq
-  apt-get install -y -qq xdelta3 bsdiff xz-utils zstd time npm cmake g++ > /dev/null
+  apt-get install -y -qq "${missing[@]}" > /dev/null
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
@@ -36,6 +49,14 @@ cmake --build "$build" --target tarnwel tarnwel-build synthetic_release_pair -j2
 started=$(date +%s)
 work=$(mktemp -d /tmp/tarnwel-compare.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+# The earlier builder, from a clean copy of its revision.
+before_src=$work/before-src
+mkdir -p "$before_src"
+git -C "$root" archive "$before_rev" | tar -x -C "$before_src"
+cmake -S "$before_src" -B "$before_src/build" -DCMAKE_BUILD_TYPE=Release -DTARNWEL_TESTS=OFF > /dev/null
+cmake --build "$before_src/build" --target tarnwel-build -j2 > /dev/null
+before_build=$before_src/build/tarnwel-build
 
 # Unpacks PACKAGE@VERSION from the npm registry into the folder DEST.
 fetch_package() {
@@ -46,14 +67,18 @@ fetch_package() {
   rm -rf "$unpack"
 }
 
+# Puts the file FILE of PACKAGE@VERSION at DEST unless it is there already.
+fetch_file() {
+  [[ -s $4 ]] && return
+  fetch_package "$1" "$2" "$work/package"
+  mv "$work/package/$3" "$4"
+  rm -rf "$work/package"
+}
+
 mkdir -p "$corpus"
 for pair in "${esbuild_pairs[@]}"; do
   for version in $pair; do
-    exe=$corpus/esbuild-$version.exe
-    [[ -s $exe ]] && continue
-    fetch_package "$esbuild" "$version" "$work/esbuild"
-    mv "$work/esbuild/esbuild.exe" "$exe"
-    rm -rf "$work/esbuild"
+    fetch_file "$esbuild" "$version" esbuild.exe "$corpus/esbuild-$version.exe"
   done
 done
 for version in "${tree_pair[@]}"; do
@@ -62,9 +87,14 @@ for version in "${tree_pair[@]}"; do
   # The same tree always gives the same tar, so the peers see what ours sees.
   [[ -s $tree.tar ]] || tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$tree" -cf "$tree.tar" .
 done
-synthetic_old=$corpus/synthetic-${synthetic_mb}mb-old.bin
-synthetic_new=$corpus/synthetic-${synthetic_mb}mb-new.bin
-[[ -s $synthetic_new ]] || "$build/bench/synthetic_release_pair" "$synthetic_mb" "$synthetic_old" "$synthetic_new"
+for version in "${dll_pair[@]}"; do
+  fetch_file "$dll_package" "$version" "$dll_file" "$corpus/swc-$version.node"
+done
+for mb in "$synthetic_mb" "$large_mb"; do
+  ((mb > 0)) || continue
+  [[ -s $corpus/synthetic-${mb}mb-new.bin ]] ||
+    "$build/bench/synthetic_release_pair" "$mb" "$corpus/synthetic-${mb}mb-old.bin" "$corpus/synthetic-${mb}mb-new.bin"
+done
 
 # Runs a command once with nothing pending on disk; sets last_ns (wall time) and last_kb (peak).
 measure() {
@@ -116,6 +146,9 @@ build_patch() {
     case $tool in
       ours) measure "$build/tarnwel-build" create --quiet -o "$patch" "$old" "$new" ;;
       ours-stored) measure "$build/tarnwel-build" create --quiet --stored-size -o "$patch" "$old" "$new" ;;
+      ours-jobs1) measure "$build/tarnwel-build" create --quiet --jobs 1 -o "$patch" "$old" "$new" ;;
+      ours-budget) measure "$build/tarnwel-build" create --quiet --max-memory "$large_budget" -o "$patch" "$old" "$new" ;;
+      ours-before) measure "$before_build" create --quiet -o "$patch" "$old" "$new" ;;
       xdelta3) measure xdelta3 -e -9 -S none -f -s "$old" "$new" "$patch" ;;
       bsdiff) measure bsdiff "$old" "$new" "$patch" ;;
       zstd) measure zstd -q -f -19 --patch-from="$old" "$new" -o "$patch" ;;
@@ -133,7 +166,7 @@ apply_patch() {
   for ((run = 0; run < apply_runs; run++)); do
     rm -rf "$target"
     case $tool in
-      ours | ours-stored)
+      ours*)
         cp -a "$old" "$target"
         measure "$build/tarnwel" "$patch" "$target"
         ;;
@@ -172,27 +205,46 @@ add_row() {
   rows+=("| $label | $(megabytes $((size / 1024))) | $1 | $(percent "$raw" "$size") | $(percent "$xz" "$size") | $(seconds "$build_ns") | $(megabytes "$build_kb") | $(seconds "$apply_ns") | $(megabytes "$apply_kb") | $2 |")
 }
 
-# compare LABEL OLD NEW [PEER-OLD PEER-NEW [STORED]]: one row per patcher. Ours takes OLD and NEW
-# (files or trees); the peers take PEER-OLD and PEER-NEW, which default to OLD and NEW. With
-# STORED set, a second row of ours made smallest as stored (--stored-size).
+# The name of a row of ours.
+variant_name() {
+  case $1 in
+    stored) echo "tarnwel --stored-size" ;;
+    jobs1) echo "tarnwel --jobs 1" ;;
+    budget) echo "tarnwel --max-memory $large_budget" ;;
+    before) echo "tarnwel at $before_rev" ;;
+  esac
+}
+
+# compare LABEL OLD NEW [PEER-OLD PEER-NEW [VARIANTS [PEERS]]]: one row per patcher. Ours takes
+# OLD and NEW (files or trees); the peers take PEER-OLD and PEER-NEW, which default to OLD and NEW.
+# VARIANTS (comma-separated) adds rows of ours: stored (--stored-size), jobs1 (--jobs 1, whose
+# patch must be the same bytes), budget (--max-memory), before (the earlier builder). PEERS
+# replaces the list of peers.
 compare() {
-  local label=$1 old=$2 new=$3 peer_old=${4:-$2} peer_new=${5:-$3} stored=${6:-}
-  local size runs tool raw xz
-  local ours_raw ours_xz ours_build ours_apply ours_kb
+  local label=$1 old=$2 new=$3 peer_old=${4:-$2} peer_new=${5:-$3} variants=${6:-} peer_list=${7:-${peers[*]}}
+  local size runs tool raw xz variant
+  local ours_raw ours_xz ours_build ours_build_kb ours_apply ours_kb
   local no_ratios='– | – | – | – | –'
   size=$(stat -c %s "$peer_new")
   runs=3
   ((size >= large_bytes)) && runs=1
   echo "== $label" >&2
   run_patcher ours "$old" "$new" "$work/ours.pat" "$runs"
-  ours_raw=$raw ours_xz=$xz ours_build=$build_ns ours_apply=$apply_ns ours_kb=$apply_kb
+  ours_raw=$raw ours_xz=$xz ours_build=$build_ns ours_build_kb=$build_kb ours_apply=$apply_ns ours_kb=$apply_kb
   add_row tarnwel "$no_ratios"
-  if [[ -n $stored ]]; then
-    echo "   tarnwel --stored-size" >&2
-    run_patcher ours-stored "$old" "$new" "$work/stored.pat" "$runs"
-    add_row "tarnwel --stored-size" "$no_ratios"
-  fi
-  for tool in "${peers[@]}"; do
+  for variant in ${variants//,/ }; do
+    echo "   $(variant_name "$variant")" >&2
+    run_patcher "ours-$variant" "$old" "$new" "$work/$variant.pat" "$runs"
+    add_row "$(variant_name "$variant")" "$no_ratios"
+    if [[ $variant == jobs1 ]] && ! cmp -s "$work/ours.pat" "$work/$variant.pat"; then
+      echo "compare_patchers: --jobs 1 made a different patch on $label" >&2
+      exit 2
+    fi
+    if [[ $variant == before ]]; then
+      notes+=("$label: built in $(seconds "$ours_build") s, $(ratio "$ours_build" "$build_ns") of the $(seconds "$build_ns") s at $before_rev in this run; peak $(megabytes "$ours_build_kb") MB, $(megabytes "$build_kb") MB at $before_rev.")
+    fi
+  done
+  for tool in $peer_list; do
     if [[ $tool == bsdiff ]] && (($(stat -c %s "$peer_old") * 17 > bsdiff_limit_mb << 20)); then
       rows+=("| $label | $(megabytes $((size / 1024))) | bsdiff: left out | | | | | | | | | | | |")
       notes+=("bsdiff is left out on $label: it would hold about 17 × the old file ($(($(stat -c %s "$peer_old") * 17 >> 20)) MB, over the ${bsdiff_limit_mb} MB allowed here) and sort for minutes.")
@@ -208,14 +260,23 @@ compare() {
 for pair in "${esbuild_pairs[@]}"; do
   read -r from to <<< "$pair"
   compare "esbuild win32-ia32 $from → $to" "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" \
-    "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" stored
+    "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" stored,before
 done
 tree_old=$corpus/$tree_package-${tree_pair[0]}
 tree_new=$corpus/$tree_package-${tree_pair[1]}
 tree_files=$(find "$tree_new" -type f | wc -l)
 compare "$tree_package ${tree_pair[0]} → ${tree_pair[1]}, $tree_files files (peers: tar)" \
-  "$tree_old" "$tree_new" "$tree_old.tar" "$tree_new.tar"
-compare "synthetic ${synthetic_mb} MB" "$synthetic_old" "$synthetic_new"
+  "$tree_old" "$tree_new" "$tree_old.tar" "$tree_new.tar" before
+dll_old=$corpus/swc-${dll_pair[0]}.node
+dll_new=$corpus/swc-${dll_pair[1]}.node
+compare "x64 DLL next-swc ${dll_pair[0]} → ${dll_pair[1]}" "$dll_old" "$dll_new" "" "" jobs1,before
+compare "synthetic ${synthetic_mb} MB" "$corpus/synthetic-${synthetic_mb}mb-old.bin" "$corpus/synthetic-${synthetic_mb}mb-new.bin"
+if ((large_mb > 0)); then
+  # zstd -19 takes tens of minutes on it, and the earlier builder about 15 times the old file.
+  large_old=$corpus/synthetic-${large_mb}mb-old.bin
+  large_new=$corpus/synthetic-${large_mb}mb-new.bin
+  compare "synthetic ${large_mb} MB" "$large_old" "$large_new" "" "" budget "xdelta3 bsdiff"
+fi
 
 elapsed=$(($(date +%s) - started))
 table() {
@@ -227,6 +288,10 @@ table() {
   echo "  compression, --stored-size: made smallest as stored; ÷ columns compare the default), then the complete run"
   echo "  \`tarnwel PATCH TARGET\` on a fresh copy of the old release (check pass, apply pass, time stamps; a"
   echo "  single-file run deletes the old file, a multi-file run keeps replaced files in the backup folder)."
+  echo "- tarnwel at $before_rev: the builder before this round's changes, built from that revision and run in"
+  echo "  this run (its patches applied by today's applier); --jobs 1: one thread, the same patch bytes as"
+  echo "  the default (checked); --max-memory $large_budget: the budget of a machine with 8 GB, under which the"
+  echo "  large pair's old file is searched through a block index instead of suffix arrays."
   echo "- xdelta3: \`xdelta3 -e -9 -S none\` / \`xdelta3 -d -s OLD PATCH OUT\`; bsdiff: \`bsdiff\` / \`bspatch\`;"
   echo "  zstd: \`zstd -19 --patch-from=OLD\` / \`zstd -d --long=31 --patch-from=OLD\` (the decoder needs the wider window)."
   echo "- raw %: the patch file as written, as a share of the new file (of the new tar for the tree; ours"

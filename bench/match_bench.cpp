@@ -36,24 +36,32 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> Old = ReadWhole(argv[1]);
     std::vector<uint8_t> New = ReadWhole(argv[2]);
-    DeltaSettings Settings;
-    Settings.BaseSize = (int32_t)Old.size();
-    Settings.ResultSize = (int32_t)New.size();
     auto Begin = std::chrono::steady_clock::now();
-    std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Settings, CrcWindowSpec(), Goal);
+    ChosenDelta Chosen;
+    MatchDelta(Old, New, {CrcWindowSpec(), Goal}, Chosen);
+    const DeltaSettings& Settings = Chosen.Settings;
+    EncodedDelta Encoded;
+    CommandEncoder Encoder;
+    StartEncoding(Encoder, Settings, Encoded);
+    std::string Error;
+    size_t Commands = 0;
+    bool Coded = true;
+    EmitDelta(Chosen, [&](const DeltaCommand& Command) {
+        Coded = Coded && EncodeCommand(Encoder, Command, Error);
+        Commands++;
+    });
+    FinishEncoding(Encoder);
     double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
     rusage Usage;
     getrusage(RUSAGE_SELF, &Usage);
-    EncodedDelta Encoded;
-    std::string Error;
-    if (!EncodeCommands(Commands, Settings, Encoded, Error)) {
+    if (!Coded) {
         std::fprintf(stderr, "match_bench: %s\n", Error.c_str());
         return 2;
     }
     long long Raw = 0;
     for (int Stream = 0; Stream < SubStreamCount; Stream++)
         Raw += Encoded.StreamLengths[Stream];
-    std::printf("commands %zu  length reuse %u  flags %u  block size %u\n", Commands.size(), Settings.LengthReuse,
+    std::printf("commands %zu  length reuse %u  flags %u  block size %u\n", Commands, Settings.LengthReuse,
                 Settings.VariantFlags, Settings.BlockSize);
     std::printf("sub-streams %d %d %d %d %d\n", Encoded.StreamLengths[0], Encoded.StreamLengths[1],
                 Encoded.StreamLengths[2], Encoded.StreamLengths[3], Encoded.StreamLengths[4]);

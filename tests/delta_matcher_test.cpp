@@ -18,6 +18,33 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The commands that the matcher chooses, collected, with the settings they are coded under.
+std::vector<DeltaCommand> MatchCommands(const Bytes& Old, const Bytes& New, DeltaSettings& Settings,
+                                        const MatchOptions& Options)
+{
+    ChosenDelta Chosen;
+    MatchDelta(Old, New, Options, Chosen);
+    Settings = Chosen.Settings;
+    std::vector<DeltaCommand> Commands;
+    EmitDelta(Chosen, [&](const DeltaCommand& Command) { Commands.push_back(Command); });
+    return Commands;
+}
+
+std::vector<DeltaCommand> MatchCommands(const Bytes& Old, const Bytes& New, DeltaSettings& Settings,
+                                        const CrcWindowSpec& Window = CrcWindowSpec(),
+                                        SizeGoal Goal = SizeGoal::Compressed)
+{
+    return MatchCommands(Old, New, Settings, MatchOptions{Window, Goal});
+}
+
+int64_t CompressedSizeOf(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings)
+{
+    EncodedDelta Encoded;
+    std::string Error;
+    EXPECT_TRUE(EncodeCommands(Commands, Settings, Encoded, Error)) << Error;
+    return CompressedSize(Encoded);
+}
+
 // Independent model of the decoder: runs the commands on byte vectors and fails, with a reason,
 // wherever the decoder would refuse a read or could not code a number.
 struct CommandModel {
@@ -286,7 +313,7 @@ TEST_P(MatcherRoundTrip, RebuildsTheNewFileExactly)
         std::mt19937 Random(Seed);
         FilePair Pair = GetParam().Make(Random);
         DeltaSettings Settings = SettingsOf((int32_t)Pair.Old.size(), (int32_t)Pair.New.size());
-        std::vector<DeltaCommand> Commands = MatchDelta(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
+        std::vector<DeltaCommand> Commands = MatchCommands(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
         EXPECT_EQ(Settings.BaseSize, (int32_t)Pair.Old.size());
         EXPECT_EQ(Settings.ResultSize, (int32_t)Pair.New.size());
         CommandModel Model(Pair.Old, Settings);
@@ -294,8 +321,27 @@ TEST_P(MatcherRoundTrip, RebuildsTheNewFileExactly)
         ASSERT_TRUE(Model.Out == Pair.New) << "rebuilt " << Model.Out.size() << " of " << Pair.New.size() << " bytes";
         // each goal is held to its own measure of size
         int64_t Size = Goal == SizeGoal::Stored ? CodedSizes(Commands, Settings).Total()
-                                                : CompressedSize(Commands, Settings);
+                                                : CompressedSizeOf(Commands, Settings);
         EXPECT_LE(Size, GetParam().MaxShare * Pair.New.size() + 64);
+    }
+}
+
+// A block index (an old file beyond the memory budget) finds fewer short matches, so the bound
+// on the size is looser; every byte must still come back.
+TEST_P(MatcherRoundTrip, RebuildsTheNewFileExactlyThroughABlockIndex)
+{
+    for (int32_t Step : {1, 4, 16}) {
+        SCOPED_TRACE("step " + std::to_string(Step));
+        std::mt19937 Random(1);
+        FilePair Pair = GetParam().Make(Random);
+        MatchOptions Options;
+        Options.BlockStep = Step;
+        DeltaSettings Settings;
+        std::vector<DeltaCommand> Commands = MatchCommands(Pair.Old, Pair.New, Settings, Options);
+        CommandModel Model(Pair.Old, Settings);
+        ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
+        ASSERT_TRUE(Model.Out == Pair.New) << "rebuilt " << Model.Out.size() << " of " << Pair.New.size() << " bytes";
+        EXPECT_LE(CompressedSizeOf(Commands, Settings), std::max(1.05, 2 * GetParam().MaxShare) * Pair.New.size() + 64);
     }
 }
 
@@ -313,7 +359,7 @@ TEST_P(MatcherThroughDecoder, RebuildsTheNewFileExactly)
         std::mt19937 Random(11);
         FilePair Pair = GetParam().Make(Random);
         DeltaSettings Settings = SettingsOf((int32_t)Pair.Old.size(), (int32_t)Pair.New.size());
-        std::vector<DeltaCommand> Commands = MatchDelta(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
+        std::vector<DeltaCommand> Commands = MatchCommands(Pair.Old, Pair.New, Settings, CrcWindowSpec(), Goal);
         DecoderCase Case = CaseFromCommands(Pair.Old, Commands, Settings);
         StreamSizes Counted = CodedSizes(Commands, Settings);
         for (int Stream = 0; Stream < SubStreamCount; Stream++)
@@ -335,8 +381,8 @@ TEST(MatcherStoredGoal, ChangesTailLengthBetweenStretches)
     Bytes New = Concatenated({Substituted(Random, Bytes(Old.begin(), Old.begin() + 60000), 40, 1),
                               Substituted(Random, Bytes(Old.begin() + 60000, Old.end()), 40, 3)});
     DeltaSettings Stored = SettingsOf((int32_t)Old.size(), (int32_t)New.size()), Compressed = Stored;
-    std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Stored, CrcWindowSpec(), SizeGoal::Stored);
-    std::vector<DeltaCommand> Shared = MatchDelta(Old, New, Compressed, CrcWindowSpec(), SizeGoal::Compressed);
+    std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Stored, CrcWindowSpec(), SizeGoal::Stored);
+    std::vector<DeltaCommand> Shared = MatchCommands(Old, New, Compressed, CrcWindowSpec(), SizeGoal::Compressed);
     CommandModel Model(Old, Stored);
     ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
     EXPECT_TRUE(Model.Out == New);
@@ -366,7 +412,7 @@ TEST(MatcherLargeRange, OffsetsFitTheChosenRange)
     Bytes New = Concatenated({Bytes(Old.begin() + 100000, Old.begin() + 8400000), Block,
                               Bytes(Old.begin(), Old.begin() + 1000), Substituted(Random, Block, 500, 1)});
     DeltaSettings Settings = SettingsOf((int32_t)Old.size(), (int32_t)New.size());
-    std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Settings);
+    std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Settings);
     CommandModel Model(Old, Settings);
     ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
     EXPECT_TRUE(Model.Out == New);
@@ -384,14 +430,19 @@ TEST(MatcherWindow, ReadsNoHiddenOldByte)
         std::mt19937 Random(3);
         Bytes Old = RandomBytes(Random, 30000, 16);
         Bytes New = Inserted(Random, Substituted(Random, Old, 60, 2), 3, 40);
-        DeltaSettings Settings = SettingsOf((int32_t)Old.size(), (int32_t)New.size());
-        std::vector<DeltaCommand> Commands = MatchDelta(Old, New, Settings, Window);
-        CommandModel Model(Old, Settings);
-        Model.HiddenStart = Window.Start;
-        Model.HiddenEnd = (int64_t)Window.Start + Window.Length;
-        ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
-        EXPECT_TRUE(Model.Out == New);
-        EXPECT_LE(CodedSizes(Commands, Settings).Total(), (int64_t)New.size() / 5 + std::min(Window.Length, 30000) + 64);
+        for (int32_t Step : {0, 1, 8}) {
+            SCOPED_TRACE("block step " + std::to_string(Step));
+            MatchOptions Options{Window};
+            Options.BlockStep = Step;
+            DeltaSettings Settings;
+            std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Settings, Options);
+            CommandModel Model(Old, Settings);
+            Model.HiddenStart = Window.Start;
+            Model.HiddenEnd = (int64_t)Window.Start + Window.Length;
+            ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
+            EXPECT_TRUE(Model.Out == New);
+            EXPECT_LE(CodedSizes(Commands, Settings).Total(), (int64_t)New.size() / 5 + std::min(Window.Length, 30000) + 64);
+        }
     }
 }
 
@@ -404,23 +455,55 @@ bool SameCommands(const std::vector<DeltaCommand>& A, const std::vector<DeltaCom
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), Same);
 }
 
-// An old file large enough to be sorted in two halves on two threads, with blocks that straddle
-// the middle: the result must still rebuild the file and must not depend on thread timing.
-TEST(MatcherTwoHalves, RebuildsAndRepeatsItself)
+// An old file large enough to be sorted in two halves, and a new file searched in two
+// stretches, with blocks that straddle the middle: the result must still rebuild the file and
+// must not depend on thread timing nor on the number of threads.
+TEST(MatcherTwoHalves, RebuildsAndRepeatsItselfOnAnyNumberOfThreads)
 {
     std::mt19937 Random(5);
     Bytes Old = RandomBytes(Random, 1500000, 64);
     Bytes New = Substituted(Random, Shuffled(Random, Old, 5), 200, 2);
-    DeltaSettings Settings = SettingsOf((int32_t)Old.size(), (int32_t)New.size());
-    std::vector<DeltaCommand> First = MatchDelta(Old, New, Settings);
+    DeltaSettings Settings;
+    std::vector<DeltaCommand> First = MatchCommands(Old, New, Settings);
     CommandModel Model(Old, Settings);
     ASSERT_TRUE(Model.Run(First)) << Model.Why;
     EXPECT_TRUE(Model.Out == New);
     EXPECT_LE(CodedSizes(First, Settings).Total(), (int64_t)New.size() / 20);
-    DeltaSettings Again = Settings;
-    EXPECT_TRUE(SameCommands(First, MatchDelta(Old, New, Again)));
-    EXPECT_EQ(Again.LengthReuse, Settings.LengthReuse);
-    EXPECT_EQ(Again.VariantFlags, Settings.VariantFlags);
+    for (int Threads : {2, 1, 3}) {
+        SCOPED_TRACE(std::to_string(Threads) + " threads");
+        MatchOptions Options;
+        Options.Threads = Threads;
+        DeltaSettings Again;
+        EXPECT_TRUE(SameCommands(First, MatchCommands(Old, New, Again, Options)));
+        EXPECT_EQ(Again.LengthReuse, Settings.LengthReuse);
+        EXPECT_EQ(Again.VariantFlags, Settings.VariantFlags);
+    }
+}
+
+struct ChoiceCase {
+    int64_t OldSize, NewSize, Budget;
+    int32_t BlockStep; // 0: suffix arrays
+};
+
+// Suffix arrays while they fit; then the densest block index that fits; the sparsest when
+// nothing does. Sizes in MB.
+const ChoiceCase ChoiceCases[] = {
+    {10, 10, 1024, 0}, {136, 136, 1024, 0}, {136, 136, 800, 2}, {136, 136, 500, 4},
+    {1024, 1024, 4096, 4}, {1024, 512, 2600, 8}, {1024, 1024, 2600, 256},
+};
+
+TEST(MatcherChoice, TakesTheBestMatcherThatFits)
+{
+    for (const ChoiceCase& Case : ChoiceCases) {
+        SCOPED_TRACE(std::to_string(Case.OldSize) + " MB to " + std::to_string(Case.NewSize) + " MB in " +
+                     std::to_string(Case.Budget) + " MB");
+        MatcherChoice Choice = ChooseMatcher(Case.OldSize << 20, Case.NewSize << 20, Case.Budget << 20, 2);
+        EXPECT_EQ(Choice.BlockStep, Case.BlockStep);
+        EXPECT_GE(Choice.Bytes, (Case.OldSize + Case.NewSize) << 20);
+        if (Case.BlockStep < 256) {
+            EXPECT_LE(Choice.Bytes, Case.Budget << 20);
+        }
+    }
 }
 
 DeltaCommand CopyOf(int32_t Length, int32_t Offset, size_t Tail = 0)

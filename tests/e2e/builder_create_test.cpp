@@ -135,7 +135,7 @@ TEST_F(BuilderCreate, HelpDocumentsTheOptions)
         EXPECT_EQ(Result.ExitCode, 0);
         for (const char* Option : {"-o OUT", "--description TEXT", "--description-file FILE", "--backup-dir NAME",
                                    "--registry KEYPATH VALUENAME", "--optional GLOB", "--crc-window NAME:START:LENGTH",
-                                   "--exe STUB", "--stored-size", "--jobs N", "--quiet", "Exit codes: 0 done, 1 usage error, 2 failure"})
+                                   "--exe STUB", "--stored-size", "--jobs N", "--max-memory SIZE", "--quiet", "Exit codes: 0 done, 1 usage error, 2 failure"})
             EXPECT_TRUE(Has(Result.Out, Option)) << Arguments.size() << " " << Option;
     }
 }
@@ -159,6 +159,10 @@ const UsageCase UsageCases[] = {
     {"output is a directory", {"-o", "R2", "R1", "NEW"}, "is an input or a directory"},
     {"jobs zero", {"-o", "OUT", "--jobs", "0", "R1", "NEW"}, "--jobs wants a count"},
     {"jobs not a number", {"-o", "OUT", "--jobs", "many", "R1", "NEW"}, "--jobs wants a count"},
+    {"memory zero", {"-o", "OUT", "--max-memory", "0", "R1", "NEW"}, "--max-memory wants a size"},
+    {"memory in an unknown unit", {"-o", "OUT", "--max-memory", "4T", "R1", "NEW"}, "--max-memory wants a size"},
+    {"memory without a number", {"-o", "OUT", "--max-memory", "G", "R1", "NEW"}, "--max-memory wants a size"},
+    {"memory too large", {"-o", "OUT", "--max-memory", "9999999G", "R1", "NEW"}, "--max-memory wants a size"},
     {"window without length", {"-o", "OUT", "--crc-window", "a.txt:5", "R1", "NEW"}, "--crc-window wants"},
     {"window negative start", {"-o", "OUT", "--crc-window", "a.txt:-1:4", "R1", "NEW"}, "--crc-window wants"},
     {"window empty", {"-o", "OUT", "--crc-window", "a.txt:0:0", "R1", "NEW"}, "--crc-window wants"},
@@ -511,16 +515,18 @@ TEST_F(BuilderCreate, RealExecutablesRoundTrip)
     WriteBytes(Paths[1], Changed);
     fs::copy_file(TARNWEL_BUILD_BINARY, Paths[2]);
     std::vector<uint8_t> New = ReadBytes(Paths[2]);
-    uint64_t Sizes[2] = {};
-    for (int Stored = 0; Stored < 2; Stored++) {
-        SCOPED_TRACE(Stored ? "--stored-size" : "default");
+    // The third build has too little memory for suffix arrays and searches a block index.
+    const std::vector<std::string> Modes[] = {{}, {"--stored-size"}, {"--max-memory", "1K"}};
+    uint64_t Sizes[3] = {};
+    for (int Mode = 0; Mode < 3; Mode++) {
+        SCOPED_TRACE(Mode == 0 ? "default" : Modes[Mode][0]);
         fs::remove(Out);
-        Create(Stored ? Prefixed({"--stored-size"}, Paths) : Paths);
-        Sizes[Stored] = fs::file_size(Out);
+        Create(Prefixed(Modes[Mode], Paths));
+        Sizes[Mode] = fs::file_size(Out);
         EXPECT_TRUE(Has(LineOf(Listing(), "Patched file: "), "2 variants"));
         for (size_t r = 0; r < 2; r++) {
             SCOPED_TRACE("release " + std::to_string(r + 1));
-            std::string Target = Folder + "/installed" + std::to_string(r + 1) + (Stored ? "s" : "");
+            std::string Target = Folder + "/installed" + std::to_string(r + 1) + "-" + std::to_string(Mode);
             fs::copy_file(Paths[r], Target);
             for (const char* Says : {"(ok)", "(ok, already updated)"}) {
                 ProgramResult Result = RunProgram(TARNWEL_BINARY, {Out, Target}, "", {{"TMPDIR", Temp}});

@@ -37,36 +37,53 @@ static void CountNumber(int64_t Value, int64_t Range, StreamSizes& Sizes, int64_
         Bits[0]++;
 }
 
+void StartCounting(SizeCounter& Counter, const DeltaSettings& Settings)
+{
+    Counter = SizeCounter();
+    Counter.Range = NumberRangeOf(Settings);
+    Counter.LengthReuse = Settings.LengthReuse;
+    Counter.BlockSize = Settings.BlockSize;
+}
+
+void CountCommand(SizeCounter& Counter, const DeltaCommand& Command)
+{
+    StreamSizes& Sizes = Counter.Sizes;
+    switch (Command.Kind) {
+    case CommandKind::Skip:
+        CountNumber(0, Counter.Range, Sizes, Counter.Bits);
+        Counter.ReuseCounter--;
+        break;
+    case CommandKind::Copy:
+        CountNumber(Command.Length, Counter.Range, Sizes, Counter.Bits);
+        CountNumber(Command.Offset, Counter.Range, Sizes, Counter.Bits);
+        if (Counter.ReuseCounter == 0) {
+            Sizes.Bytes[0]++;
+            Counter.ReuseCounter = Counter.LengthReuse;
+        }
+        Counter.ReuseCounter--;
+        Sizes.Bytes[4] += (int64_t)Command.Tail.size();
+        break;
+    case CommandKind::Literal:
+        CountNumber(-(int64_t)Command.Length, Counter.Range, Sizes, Counter.Bits);
+        Sizes.Bytes[3] += Command.Length;
+        Counter.Bits[0] += LiteralPieceCount(Command.Length, Counter.BlockSize);
+        break;
+    }
+}
+
+StreamSizes CountedSizes(const SizeCounter& Counter)
+{
+    StreamSizes Sizes = Counter.Sizes;
+    Sizes.Bytes[1] = (Counter.Bits[0] + 7) / 8;
+    Sizes.Bytes[2] = (Counter.Bits[1] + 7) / 8;
+    return Sizes;
+}
+
 StreamSizes CodedSizes(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings)
 {
-    StreamSizes Sizes;
-    int64_t Bits[2] = {}; // sub-stream 1, sub-stream 2
-    int64_t Range = NumberRangeOf(Settings);
-    int32_t ReuseCounter = 0;
-    for (const DeltaCommand& Command : Commands) {
-        switch (Command.Kind) {
-        case CommandKind::Skip:
-            CountNumber(0, Range, Sizes, Bits);
-            ReuseCounter--;
-            break;
-        case CommandKind::Copy:
-            CountNumber(Command.Length, Range, Sizes, Bits);
-            CountNumber(Command.Offset, Range, Sizes, Bits);
-            if (ReuseCounter == 0) {
-                Sizes.Bytes[0]++;
-                ReuseCounter = Settings.LengthReuse;
-            }
-            ReuseCounter--;
-            Sizes.Bytes[4] += (int64_t)Command.Tail.size();
-            break;
-        case CommandKind::Literal:
-            CountNumber(-(int64_t)Command.Length, Range, Sizes, Bits);
-            Sizes.Bytes[3] += Command.Length;
-            Bits[0] += LiteralPieceCount(Command.Length, Settings.BlockSize);
-            break;
-        }
-    }
-    Sizes.Bytes[1] = (Bits[0] + 7) / 8;
-    Sizes.Bytes[2] = (Bits[1] + 7) / 8;
-    return Sizes;
+    SizeCounter Counter;
+    StartCounting(Counter, Settings);
+    for (const DeltaCommand& Command : Commands)
+        CountCommand(Counter, Command);
+    return CountedSizes(Counter);
 }

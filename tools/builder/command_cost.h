@@ -40,3 +40,17 @@ struct StreamSizes {
     int64_t Total() const { return Bytes[0] + Bytes[1] + Bytes[2] + Bytes[3] + Bytes[4]; }
 };
 StreamSizes CodedSizes(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings);
+
+// The same count kept command by command: StartCounting, CountCommand for each command in order,
+// then CountedSizes.
+struct SizeCounter {
+    StreamSizes Sizes;
+    int64_t Bits[2] = {}; // sub-stream 1, sub-stream 2
+    int64_t Range = 0;
+    int32_t ReuseCounter = 0;
+    uint16_t LengthReuse = 1;
+    uint8_t BlockSize = 0;
+};
+void StartCounting(SizeCounter& Counter, const DeltaSettings& Settings);
+void CountCommand(SizeCounter& Counter, const DeltaCommand& Command);
+StreamSizes CountedSizes(const SizeCounter& Counter);

@@ -31,7 +31,7 @@ std::vector<ExactRun> CollectRuns(const DeltaFiles& Files, const std::vector<Mat
             const uint8_t* Source = Available > 0 ? SourceBytes(Files, Segment.Diagonal, Pos) : nullptr;
             int32_t Length = Available > 0 ? CommonLength(Files.New + Pos, Source, Available) : 0;
             if (Length >= MinRunLength)
-                Runs.push_back({Pos, Length, Segment.Diagonal});
+                Runs.push_back({Pos, Length, (uint32_t)(Pos + Segment.Diagonal)});
             Pos += std::max(Length, 1);
         }
     }
@@ -78,10 +78,10 @@ static LinkStart StartOf(const PlanContext& Context, int32_t From, int32_t FromS
     const ExactRun& Run = (*Context.Runs)[From - 1];
     Start.IsCopy = true;
     Start.ExactEnd = Run.Start + Run.Length;
-    Start.SourceEnd = Start.ExactEnd + Run.Diagonal;
-    bool FromOld = Run.Start + Run.Diagonal < Context.Files->OldSize;
-    Start.Room = FromOld ? std::min<int64_t>(OldReadLimit(*Context.Files, Run.Start + Run.Diagonal) - Start.SourceEnd, MaxTail)
-                         : MaxTail;
+    Start.SourceEnd = (int64_t)Run.Source + Run.Length;
+    bool FromOld = Run.Source < (uint32_t)Context.Files->OldSize;
+    int64_t Limit = FromOld ? OldReadLimit(*Context.Files, Run.Source) : CombinedEnd;
+    Start.Room = std::min<int64_t>(Limit - Start.SourceEnd, MaxTail);
     Start.Spare = Run.Length - FromShift - 1;
     return Start;
 }
@@ -118,7 +118,7 @@ static bool LinkTo(const PlanContext& Context, const LinkStart& Start, int32_t T
         return true;
     if (Link.Shift >= Next->Length)
         return false;
-    int64_t Offset = Next->Start + Link.Shift + Next->Diagonal - (Start.SourceEnd - Cut);
+    int64_t Offset = (int64_t)Next->Source + Link.Shift - (Start.SourceEnd - Cut);
     if (Offset > Context.MaxMagnitude || -Offset > Context.MaxMagnitude)
         return false;
     Link.Cost += NumberCostBits(Next->Length - Link.Shift, Context.Range) + NumberCostBits(Offset, Context.Range);
@@ -127,43 +127,59 @@ static bool LinkTo(const PlanContext& Context, const LinkStart& Start, int32_t T
     return true;
 }
 
+// Costs of the nodes ahead of the search, in a ring: a link reaches at most SuccessorWindow
+// nodes ahead (or the end node, kept apart).
+constexpr int32_t CostRing = 16;
+static_assert(CostRing > SuccessorWindow, "a link must not reach the row it starts from");
+
 // Offers a way to node To in every state it may take after a link from state FromState: the
 // same state, or, at a copy, any other for the price of a change of tail length (free for the
 // first copy, which reads its length anyway).
-static void Relax(const PlanContext& Context, std::vector<PlanNode>& Nodes, int32_t From, int FromState, int32_t To,
-                  const PlanLink& Link, int64_t Cost)
+static void Relax(const PlanContext& Context, CommandPlan& Plan, std::vector<int64_t>& Costs, int32_t From,
+                  int FromState, int32_t To, const PlanLink& Link, int64_t Cost)
 {
     for (int State = 0; State < Context.States; State++) {
-        if (State != FromState && To == Context.EndNode)
+        if (To == Context.EndNode) {
+            PlanEnd& End = Plan.Ends[State];
+            if (State == FromState && Cost < End.Cost)
+                End = {Cost, From, (uint8_t)FromState};
             continue;
+        }
         int64_t Total = Cost + (State == FromState || From == 0 ? 0 : SwitchBits);
-        PlanNode& There = Nodes[(size_t)To * Context.States + State];
-        if (Total < There.Cost)
-            There = {Total, From, (int16_t)Link.Shift, (int16_t)FromState};
+        int64_t& There = Costs[(size_t)(To % CostRing) * Context.States + State];
+        if (Total < There) {
+            There = Total;
+            Plan.Steps[(size_t)To * Context.States + State] = {(uint8_t)(To - From), (uint8_t)Link.Shift,
+                                                               (uint8_t)FromState};
+        }
     }
 }
 
-// Cheapest ways from the start to every node in every state.
-static void ShortestPath(const PlanContext& Context, std::vector<PlanNode>& Nodes)
+// Cheapest ways from the start to every node in every state; the costs of a node are dropped
+// once the links from it are made.
+static void ShortestPath(const PlanContext& Context, CommandPlan& Plan)
 {
-    Nodes.assign((size_t)(Context.EndNode + 1) * Context.States, PlanNode());
-    for (int State = 0; State < Context.States; State++)
-        Nodes[State].Cost = 0;
+    int32_t States = Context.States;
+    Plan.Steps.assign((size_t)Context.EndNode * States, PlanStep());
+    Plan.Ends.assign(States, PlanEnd());
+    std::vector<int64_t> Costs((size_t)CostRing * States, INT64_MAX);
+    std::fill(Costs.begin(), Costs.begin() + States, 0);
     PlanLink Link;
     for (int32_t From = 0; From < Context.EndNode; From++) {
-        for (int State = 0; State < Context.States; State++) {
-            const PlanNode Here = Nodes[(size_t)From * Context.States + State];
-            if (Here.Cost == INT64_MAX)
+        int64_t* Row = &Costs[(size_t)(From % CostRing) * States];
+        for (int State = 0; State < States; State++) {
+            if (Row[State] == INT64_MAX)
                 continue;
-            LinkStart Start = StartOf(Context, From, Here.Shift);
+            LinkStart Start = StartOf(Context, From, Plan.Steps[(size_t)From * States + State].Shift);
             int32_t Last = std::min(From + SuccessorWindow, Context.EndNode - 1);
             for (int32_t To = From + 1; To <= Last + 1; To++) {
                 if (To == Last + 1)
                     To = Context.EndNode;
                 if (LinkTo(Context, Start, Context.Tails[State], To, Link))
-                    Relax(Context, Nodes, From, State, To, Link, Here.Cost + Link.Cost);
+                    Relax(Context, Plan, Costs, From, State, To, Link, Row[State] + Link.Cost);
             }
         }
+        std::fill(Row, Row + States, INT64_MAX);
     }
 }
 
@@ -173,7 +189,7 @@ static bool SourceReadable(const DeltaFiles& Files, int64_t CopyPosition, int64_
 {
     if (CopyPosition < Files.OldSize)
         return OldBytesReadable(Files, Pos, Count);
-    return Pos - Files.OldSize >= 0 && Pos - Files.OldSize + Count <= OutputLength;
+    return Pos - Files.OldSize >= 0 && Pos - Files.OldSize + Count <= OutputLength && Pos + Count <= CombinedEnd;
 }
 
 static const uint8_t* CombinedBytes(const DeltaFiles& Files, int64_t Pos)
@@ -190,10 +206,12 @@ static bool AddPays(const uint8_t* New, const uint8_t* Source, int32_t Count)
     return Count <= 8 || 4 * Equal >= Count;
 }
 
-// The commands being written and the decoder state that they leave.
+// The commands being handed out, one object per kind reused for each, and the decoder state
+// that they leave.
 struct Emitter {
     const DeltaFiles* Files = nullptr;
-    std::vector<DeltaCommand> Commands;
+    const CommandSink* Sink = nullptr;
+    DeltaCommand Copy, Literal, Skip;
     int64_t CopyPosition = 0;
     int64_t CopyEnd = 0;     // CopyPosition plus the copy's length
     int32_t Tail = 0;        // the tail length in force
@@ -205,11 +223,8 @@ struct Emitter {
 // commands use up what is left of the group first.
 static void ReadyTailLength(Emitter& Out, int32_t Tail)
 {
-    for (; Tail != Out.Tail && Out.ReuseCounter > 0; Out.ReuseCounter--) {
-        DeltaCommand Skip;
-        Skip.Kind = CommandKind::Skip;
-        Out.Commands.push_back(std::move(Skip));
-    }
+    for (; Tail != Out.Tail && Out.ReuseCounter > 0; Out.ReuseCounter--)
+        (*Out.Sink)(Out.Skip);
     if (Out.ReuseCounter == 0)
         Out.ReuseCounter = Out.LengthReuse;
     Out.ReuseCounter--;
@@ -219,10 +234,9 @@ static void EmitCopy(Emitter& Out, const ExactRun& Run, int32_t Shift, const Pla
 {
     const DeltaFiles& Files = *Out.Files;
     ReadyTailLength(Out, Link.Tail);
-    DeltaCommand Copy;
-    Copy.Kind = CommandKind::Copy;
+    DeltaCommand& Copy = Out.Copy;
     int32_t Start = Run.Start + Shift;
-    int64_t Source = Start + Run.Diagonal;
+    int64_t Source = (int64_t)Run.Source + Shift;
     Copy.Length = Run.Length - Shift - Link.Cut;
     Copy.Offset = (int32_t)(Source - Out.CopyEnd);
     int32_t ExactEnd = Start + Copy.Length;
@@ -233,17 +247,17 @@ static void EmitCopy(Emitter& Out, const ExactRun& Run, int32_t Shift, const Pla
     Out.CopyPosition = Source;
     Out.CopyEnd = Source + Copy.Length;
     Out.Tail = Link.Tail;
-    Out.Commands.push_back(std::move(Copy));
+    (*Out.Sink)(Copy);
 }
 
 static void EmitLiteral(Emitter& Out, int32_t Start, int32_t Length, uint8_t BlockSize)
 {
     const DeltaFiles& Files = *Out.Files;
-    DeltaCommand Literal;
-    Literal.Kind = CommandKind::Literal;
+    DeltaCommand& Literal = Out.Literal;
     Literal.Length = Length;
+    Literal.Bytes.clear();
+    Literal.PlainPieces.clear();
     int64_t Base = Out.CopyEnd + Out.Tail;
-    Literal.Bytes.reserve(Length);
     int32_t Done = 0;
     while (Done < Length) {
         int32_t Rest = Length - Done;
@@ -257,20 +271,27 @@ static void EmitLiteral(Emitter& Out, int32_t Start, int32_t Length, uint8_t Blo
         Literal.PlainPieces.push_back(!Add);
         Done += Piece;
     }
-    Out.Commands.push_back(std::move(Literal));
+    (*Out.Sink)(Literal);
 }
 
-static PlanContext MakeContext(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const PlanChoice& Choice,
-                               DeltaSettings& Settings)
+DeltaSettings SettingsOfChoice(const DeltaFiles& Files, const PlanChoice& Choice)
 {
-    bool Grouped = Choice.FixedTail == GroupedTails;
-    Settings.LengthReuse = Choice.FixedTail == PerCopyTails ? 1 : Grouped ? GroupReuse : SharedReuse;
+    DeltaSettings Settings;
+    Settings.BaseSize = Files.OldSize;
+    Settings.ResultSize = Files.NewSize;
+    Settings.LengthReuse = Choice.FixedTail == PerCopyTails ? 1 : Choice.FixedTail == GroupedTails ? GroupReuse : SharedReuse;
     Settings.BlockSize = PlanBlockSize;
     Settings.VariantFlags = Choice.VariantFlags;
+    return Settings;
+}
+
+static PlanContext MakeContext(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const PlanChoice& Choice)
+{
+    bool Grouped = Choice.FixedTail == GroupedTails;
     PlanContext Context;
     Context.Files = &Files;
     Context.Runs = &Runs;
-    Context.Range = NumberRangeOf(Settings);
+    Context.Range = NumberRangeOf(SettingsOfChoice(Files, Choice));
     Context.MaxMagnitude = LargestMagnitude(Context.Range);
     Context.LiteralSurcharge = Choice.LiteralSurcharge;
     Context.States = Grouped ? GroupedTailCount : 1;
@@ -282,46 +303,59 @@ static PlanContext MakeContext(const DeltaFiles& Files, const std::vector<ExactR
 
 int32_t CommandPlan::BestEndState() const
 {
-    size_t End = Nodes.size() - States;
     int32_t Best = 0;
     for (int32_t State = 1; State < States; State++)
-        if (Nodes[End + State].Cost < Nodes[End + Best].Cost)
+        if (Ends[State].Cost < Ends[Best].Cost)
             Best = State;
     return Best;
 }
 
-CommandPlan MakePlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const PlanChoice& Choice,
-                     const DeltaSettings& Settings)
+CommandPlan MakePlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const PlanChoice& Choice)
 {
-    DeltaSettings Chosen = Settings;
     CommandPlan Plan;
     Plan.Choice = Choice;
-    PlanContext Context = MakeContext(Files, Runs, Choice, Chosen);
+    PlanContext Context = MakeContext(Files, Runs, Choice);
     Plan.States = Context.States;
-    ShortestPath(Context, Plan.Nodes);
+    ShortestPath(Context, Plan);
     return Plan;
 }
 
-std::vector<DeltaCommand> EmitPlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs,
-                                   const CommandPlan& Plan, DeltaSettings& Settings)
+// The nodes of the cheapest way, each with its state, from the start to the end node.
+static std::vector<std::pair<int32_t, int32_t>> CheapestPath(const CommandPlan& Plan, int32_t EndNode)
 {
-    PlanContext Context = MakeContext(Files, Runs, Plan.Choice, Settings);
-    std::vector<std::pair<int32_t, int32_t>> Path; // the nodes of the cheapest way, each with its state
-    for (int32_t Node = Context.EndNode, State = Plan.BestEndState(); Node >= 0;) {
+    std::vector<std::pair<int32_t, int32_t>> Path;
+    int32_t State = Plan.BestEndState();
+    Path.emplace_back(EndNode, State);
+    int32_t Node = Plan.Ends[State].From;
+    State = Plan.Ends[State].FromState;
+    while (Node > 0) {
         Path.emplace_back(Node, State);
-        const PlanNode& Here = Plan.Nodes[(size_t)Node * Plan.States + State];
-        State = Here.FromState;
-        Node = Here.From;
+        const PlanStep& Step = Plan.Steps[(size_t)Node * Plan.States + State];
+        Node -= Step.Back;
+        State = Step.FromState;
     }
+    Path.emplace_back(0, State);
     std::reverse(Path.begin(), Path.end());
+    return Path;
+}
+
+void EmitPlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const CommandPlan& Plan,
+              const CommandSink& Sink)
+{
+    PlanContext Context = MakeContext(Files, Runs, Plan.Choice);
+    DeltaSettings Settings = SettingsOfChoice(Files, Plan.Choice);
+    std::vector<std::pair<int32_t, int32_t>> Path = CheapestPath(Plan, Context.EndNode);
     Emitter Out;
     Out.Files = &Files;
+    Out.Sink = &Sink;
+    Out.Copy.Kind = CommandKind::Copy;
+    Out.Literal.Kind = CommandKind::Literal;
+    Out.Skip.Kind = CommandKind::Skip;
     Out.LengthReuse = Settings.LengthReuse;
-    Out.Commands.reserve(2 * Path.size());
     for (size_t Step = 0; Step + 1 < Path.size(); Step++) {
         auto [From, State] = Path[Step];
         int32_t To = Path[Step + 1].first;
-        int32_t Shift = Plan.Nodes[(size_t)From * Plan.States + State].Shift;
+        int32_t Shift = From > 0 ? Plan.Steps[(size_t)From * Plan.States + State].Shift : 0;
         PlanLink Link;
         LinkTo(Context, StartOf(Context, From, Shift), Context.Tails[State], To, Link);
         if (From > 0)
@@ -329,5 +363,4 @@ std::vector<DeltaCommand> EmitPlan(const DeltaFiles& Files, const std::vector<Ex
         if (Link.Literal > 0)
             EmitLiteral(Out, Link.TailEnd, Link.Literal, Settings.BlockSize);
     }
-    return std::move(Out.Commands);
 }

@@ -3,17 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tools/builder/match_source.h"
 #include "tools/builder/match_finder.h"
 #include "tools/writer/delta_commands.h"
 
-// New bytes Start to Start + Length - 1 equal the source bytes at the same position plus Diagonal.
+// New bytes Start to Start + Length - 1 equal the source bytes from Source on (a position of the
+// combined source, below the sum of two 31-bit sizes).
 struct ExactRun {
     int32_t Start = 0;
     int32_t Length = 0;
-    int64_t Diagonal = 0;
+    uint32_t Source = 0;
+    int64_t Diagonal() const { return (int64_t)Source - Start; }
 };
 
 std::vector<ExactRun> CollectRuns(const DeltaFiles& Files, const std::vector<MatchSegment>& Segments);
@@ -32,27 +35,41 @@ struct PlanChoice {
 
 // Node 0 stands for the start, before any copy; node I (1 to the run count) for a copy of run
 // I - 1; the last node for the end of the new file. Each node comes in one state per tail length
-// that its copy may take.
-struct PlanNode {
-    int64_t Cost = INT64_MAX; // bits of the cheapest way to reach this node in this state
+// that its copy may take. A step says how the cheapest way reaches a copy's node in one state:
+// from the node Back places earlier (within the successor window), in state FromState, with the
+// first Shift bytes of the run already covered by the previous tail (at most a tail's length).
+struct PlanStep {
+    uint8_t Back = 0;
+    uint8_t Shift = 0;
+    uint8_t FromState = 0;
+};
+
+// How the cheapest way reaches the end node in one state.
+struct PlanEnd {
+    int64_t Cost = INT64_MAX; // bits
     int32_t From = -1;
-    int16_t Shift = 0;        // bytes at the front of the run that the previous tail already covers
-    int16_t FromState = 0;
+    uint8_t FromState = 0;
 };
 
 // The cheapest way through the runs under one choice.
 struct CommandPlan {
     PlanChoice Choice;
     int32_t States = 1;
-    std::vector<PlanNode> Nodes; // node I in state S at I * States + S
+    std::vector<PlanStep> Steps; // node I in state S at I * States + S; the end node's are in Ends
+    std::vector<PlanEnd> Ends;
     int32_t BestEndState() const;
-    int64_t Bits() const { return Nodes[Nodes.size() - States + BestEndState()].Cost; }
+    int64_t Bits() const { return Ends[BestEndState()].Cost; }
 };
 
-CommandPlan MakePlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const PlanChoice& Choice,
-                     const DeltaSettings& Settings);
+// The settings that a plan under Choice codes its commands with.
+DeltaSettings SettingsOfChoice(const DeltaFiles& Files, const PlanChoice& Choice);
 
-// The commands of a plan; Settings receives LengthReuse, BlockSize and VariantFlags (BaseSize
-// and ResultSize must already be set). They rebuild Files.New exactly.
-std::vector<DeltaCommand> EmitPlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs,
-                                   const CommandPlan& Plan, DeltaSettings& Settings);
+CommandPlan MakePlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const PlanChoice& Choice);
+
+// Receives commands in order; the command object is reused from call to call.
+using CommandSink = std::function<void(const DeltaCommand&)>;
+
+// Hands the commands of a plan, coded under SettingsOfChoice(Files, Plan.Choice), to Sink. They
+// rebuild Files.New exactly.
+void EmitPlan(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const CommandPlan& Plan,
+              const CommandSink& Sink);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/physical_memory.h"
 #include "platform/terminal.h"
 #include "tools/builder/builder_commands.h"
 #include "tools/builder/builder_messages.h"
@@ -16,6 +17,7 @@
 #include "tools/builder/create_collect.h"
 #include "tools/builder/create_content.h"
 #include "tools/builder/create_head.h"
+#include "tools/builder/create_memory_gate.h"
 #include "tools/builder/create_options.h"
 #include "tools/builder/create_parallel.h"
 #include "tools/builder/create_progress.h"
@@ -36,6 +38,8 @@ struct CreateJob {
     Collection Files;
     std::vector<BuiltFile> Built; // by plan index
     int Jobs = 1;
+    BuildLimits Limits;
+    MemoryGate Gate;              // holds back builds that would not fit beside those running
     bool ShowProgress = false;
 };
 
@@ -64,11 +68,42 @@ void PlanOne(CreateJob& Job, size_t i)
     PlanFile(Job.Files.Plans[i], !Job.Options.MultiFile);
 }
 
+// The memory that building the file takes at its peak.
+int64_t BuildBytes(const CreateJob& Job, size_t i)
+{
+    int64_t Bytes = 0;
+    for (const MatcherChoice& Choice : ChooseMatchers(Job.Files.Plans[i], Job.Limits))
+        Bytes = std::max(Bytes, Choice.Bytes);
+    return Bytes;
+}
+
 void BuildOne(CreateJob& Job, size_t i)
 {
-    BuildVariants(Job.Files.Plans[i], Job.Built[i]);
+    int64_t Bytes = BuildBytes(Job, i);
+    EnterGate(Job.Gate, Bytes);
+    try {
+        BuildVariants(Job.Files.Plans[i], Job.Limits, Job.Built[i]);
+    } catch (...) {
+        LeaveGate(Job.Gate, Bytes);
+        throw;
+    }
+    LeaveGate(Job.Gate, Bytes);
     if (!Job.Built[i].Error.empty())
         Job.Files.Plans[i].Error = Job.Built[i].Error;
+}
+
+// The progress bar of the builds says which matchers search the old files.
+std::string BuildingLabel(const CreateJob& Job, const std::vector<size_t>& Order)
+{
+    bool Suffixes = false, Blocks = false;
+    for (size_t i : Order)
+        for (const MatcherChoice& Choice : ChooseMatchers(Job.Files.Plans[i], Job.Limits)) {
+            Suffixes = Suffixes || Choice.BlockStep == 0;
+            Blocks = Blocks || Choice.BlockStep > 0;
+        }
+    return Suffixes && Blocks ? "Building (suffix-array and block-hash matchers)"
+           : Blocks           ? "Building (block-hash matcher)"
+                              : "Building (suffix-array matcher)";
 }
 
 // The first error in name order, so that every run reports the same one.
@@ -104,7 +139,8 @@ bool PlanAndBuild(CreateJob& Job, std::string& Error)
     if (FirstPlanError(Job, Error))
         return false;
     Job.Built.assign(Job.Files.Plans.size(), BuiltFile());
-    ForEachPlan(Job, "Building", PatchedBySize(Job), BuildOne);
+    std::vector<size_t> Patched = PatchedBySize(Job);
+    ForEachPlan(Job, BuildingLabel(Job, Patched), Patched, BuildOne);
     return !FirstPlanError(Job, Error);
 }
 
@@ -201,6 +237,13 @@ void PrintSummary(const CreateJob& Job, size_t BlockSize)
                 Job.Options.OutputPath.c_str(), Patched, Variants, Embedded, Unchanged, BlockSize);
 }
 
+// Half the machine's memory, or 4 GB when the system does not say.
+int64_t DefaultBudget()
+{
+    int64_t Memory = PlatformPhysicalMemory();
+    return Memory > 0 ? Memory / 2 : (int64_t)4 << 30;
+}
+
 int UsageError(const std::string& Error)
 {
     std::fprintf(stderr, "tarnwel-build create: %s (see tarnwel-build create --help)\n", Error.c_str());
@@ -250,6 +293,9 @@ int CreateCommand(int argc, char** argv)
         return UsageError(Error);
     unsigned Cores = std::thread::hardware_concurrency();
     Job.Jobs = Job.Options.Jobs > 0 ? Job.Options.Jobs : (int)(Cores > 0 ? Cores : 1);
+    Job.Limits.Threads = Job.Jobs;
+    Job.Limits.Budget = Job.Options.MaxMemory > 0 ? Job.Options.MaxMemory : DefaultBudget();
+    Job.Gate.Budget = Job.Limits.Budget;
     Job.ShowProgress = !Job.Options.Quiet && PlatformStderrIsTerminal();
     try {
         return RunCreate(Job);

@@ -2,6 +2,7 @@
 // numbers, releases all files or all directories.
 #include "tools/builder/create_options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +46,14 @@ const char CreateHelp[] =
     "  --stored-size                make the patch smallest as it is stored; by default it is\n"
     "                               made smallest after compression (xz, zip), as patches\n"
     "                               mostly travel, which stores a little larger\n"
-    "  --jobs N                     build N files at once (default: one per core)\n"
+    "  --jobs N                     work on N threads: several files at once, a large file on\n"
+    "                               all of them (default: one per core); the patch is the same\n"
+    "                               whatever N is\n"
+    "  --max-memory SIZE            memory to build in, in bytes or with K, M or G (default:\n"
+    "                               half the machine's memory); an old file whose suffix arrays\n"
+    "                               would not fit is searched through a sparser block index,\n"
+    "                               which finds fewer short matches; files that do not fit\n"
+    "                               side by side are built one after the other\n"
     "  --quiet                      no warnings, progress or summary\n"
     "  --help                       this text\n"
     "\n"
@@ -73,6 +81,22 @@ bool ParseCount(const std::string& Text, int32_t Smallest, int32_t& Value)
     if (Number < Smallest || Number > INT32_MAX)
         return false;
     Value = (int32_t)Number;
+    return true;
+}
+
+// A byte count with an optional K, M or G (1024, 1024^2, 1024^3), from 1 byte to 2^50.
+bool ParseSize(const std::string& Text, int64_t& Bytes)
+{
+    size_t Digits = std::min(Text.find_first_not_of("0123456789"), Text.size());
+    std::string Unit = Text.substr(Digits);
+    int Shift = Unit.empty() ? 0 : Unit == "K" || Unit == "k" ? 10 : Unit == "M" || Unit == "m" ? 20
+                                 : Unit == "G" || Unit == "g" ? 30 : -1;
+    if (Digits == 0 || Digits > 15 || Shift < 0)
+        return false;
+    int64_t Number = std::stoll(Text.substr(0, Digits));
+    if (Number < 1 || Number > ((int64_t)1 << (50 - Shift)))
+        return false;
+    Bytes = Number << Shift;
     return true;
 }
 
@@ -147,7 +171,7 @@ bool ParseOption(int argc, char** argv, int& i, CreateOptions& Options, std::str
     }
     if (Option != "-o" && Option != "--description" && Option != "--description-file" && Option != "--backup-dir" &&
         Option != "--registry" && Option != "--optional" && Option != "--crc-window" && Option != "--exe" &&
-        Option != "--jobs") {
+        Option != "--jobs" && Option != "--max-memory") {
         Error = "unknown option " + Option;
         return false;
     }
@@ -169,7 +193,12 @@ bool ParseOption(int argc, char** argv, int& i, CreateOptions& Options, std::str
         return ParseWindow(Value, Options, Error);
     else if (Option == "--exe")
         Options.StubPath = Value;
-    else if (Option == "--jobs") {
+    else if (Option == "--max-memory") {
+        if (!ParseSize(Value, Options.MaxMemory)) {
+            Error = "--max-memory wants a size such as 4G, 512M or 1000000, not \"" + Value + "\"";
+            return false;
+        }
+    } else if (Option == "--jobs") {
         int32_t Jobs = 0;
         if (!ParseCount(Value, 1, Jobs) || Jobs > 1024) {
             Error = "--jobs wants a count from 1 to 1024, not \"" + Value + "\"";

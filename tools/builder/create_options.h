@@ -26,6 +26,7 @@ struct CreateOptions {
     std::vector<CrcWindowOption> Windows;
     std::string StubPath;              // empty: write a plain patch file
     int Jobs = 0;                      // 0: one per core
+    int64_t MaxMemory = 0;             // bytes to build in; 0: half the machine's memory
     bool Quiet = false;
     bool StoredSize = false;           // make the patch as stored smallest, not as compressed
 };

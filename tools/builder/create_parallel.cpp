@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -25,4 +26,31 @@ void RunInParallel(const std::vector<size_t>& Order, int Jobs, const std::functi
     Worker();
     for (std::thread& Thread : Pool)
         Thread.join();
+}
+
+void RunTasks(size_t Count, int Jobs, const std::function<void(size_t)>& Work)
+{
+    std::vector<size_t> Order(Count);
+    for (size_t i = 0; i < Count; i++)
+        Order[i] = i;
+    std::exception_ptr Failure;
+    std::atomic<bool> Failed{false};
+    std::mutex FailureLock;
+    RunInParallel(
+        Order, Jobs,
+        [&](size_t i) {
+            if (Failed)
+                return;
+            try {
+                Work(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> Hold(FailureLock);
+                if (!Failure)
+                    Failure = std::current_exception();
+                Failed = true;
+            }
+        },
+        []() {});
+    if (Failure)
+        std::rethrow_exception(Failure);
 }

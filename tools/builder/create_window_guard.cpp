@@ -1,4 +1,4 @@
-// Finds the old-file bytes a list of delta commands reads, the way the decoder positions them.
+// Finds the old-file bytes that delta commands read, the way the decoder positions them.
 #include "tools/builder/create_window_guard.h"
 
 #include "tools/writer/command_encoder.h"
@@ -7,43 +7,38 @@ namespace {
 
 constexpr uint8_t PlainTailsFlag = 0x02; // tails are taken as stored, not added to the source
 
-// Positions are 64-bit here so that hostile sums cannot wrap.
-struct ReadTracker {
-    int64_t BaseSize = 0;
-    int64_t WindowStart = 0;
-    int64_t WindowEnd = 0;
-    bool Hit = false;
-
-    void OldRange(int64_t SourcePosition, int64_t Start, int64_t Count)
-    {
-        if (SourcePosition < BaseSize && Count > 0 && Start < WindowEnd && WindowStart < Start + Count)
-            Hit = true;
-    }
-};
+void OldRange(WindowReads& Reads, int64_t Start, int64_t Count)
+{
+    if (Reads.CopyPosition < Reads.BaseSize && Count > 0 && Start < Reads.WindowEnd && Reads.WindowStart < Start + Count)
+        Reads.Hit = true;
+}
 
 } // namespace
 
-bool CommandsReadWindow(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings,
-                        const CrcWindowSpec& Window)
+void StartWindowReads(WindowReads& Reads, const DeltaSettings& Settings, const CrcWindowSpec& Window)
 {
-    ReadTracker Reads{Settings.BaseSize, Window.Start, (int64_t)Window.Start + Window.Length};
-    bool AddDeltas = (Settings.VariantFlags & PlainTailsFlag) == 0;
-    int64_t CopyPosition = 0, CopyLength = 0, DeltaLength = 0;
-    for (const DeltaCommand& Command : Commands) {
-        if (Command.Kind == CommandKind::Copy) {
-            CopyPosition += Command.Offset + CopyLength;
-            CopyLength = Command.Length;
-            DeltaLength = (int64_t)Command.Tail.size();
-            Reads.OldRange(CopyPosition, CopyPosition, CopyLength + (AddDeltas ? DeltaLength : 0));
-        } else if (Command.Kind == CommandKind::Literal) {
-            int64_t Done = 0;
-            std::vector<int32_t> Pieces = LiteralPieceSizes(Command.Length, Settings.BlockSize);
-            for (size_t i = 0; i < Pieces.size(); i++) {
-                if (i < Command.PlainPieces.size() && !Command.PlainPieces[i])
-                    Reads.OldRange(CopyPosition, CopyPosition + CopyLength + DeltaLength + Done, Pieces[i]);
-                Done += Pieces[i];
-            }
+    Reads = WindowReads();
+    Reads.BaseSize = Settings.BaseSize;
+    Reads.WindowStart = Window.Start;
+    Reads.WindowEnd = (int64_t)Window.Start + Window.Length;
+    Reads.AddDeltas = (Settings.VariantFlags & PlainTailsFlag) == 0;
+    Reads.BlockSize = Settings.BlockSize;
+}
+
+void TrackWindowReads(WindowReads& Reads, const DeltaCommand& Command)
+{
+    if (Command.Kind == CommandKind::Copy) {
+        Reads.CopyPosition += Command.Offset + Reads.CopyLength;
+        Reads.CopyLength = Command.Length;
+        Reads.DeltaLength = (int64_t)Command.Tail.size();
+        OldRange(Reads, Reads.CopyPosition, Reads.CopyLength + (Reads.AddDeltas ? Reads.DeltaLength : 0));
+    } else if (Command.Kind == CommandKind::Literal) {
+        int64_t Done = 0;
+        std::vector<int32_t> Pieces = LiteralPieceSizes(Command.Length, Reads.BlockSize);
+        for (size_t i = 0; i < Pieces.size(); i++) {
+            if (i < Command.PlainPieces.size() && !Command.PlainPieces[i])
+                OldRange(Reads, Reads.CopyPosition + Reads.CopyLength + Reads.DeltaLength + Done, Pieces[i]);
+            Done += Pieces[i];
         }
     }
-    return Reads.Hit;
 }

@@ -2,11 +2,25 @@
 // from one installation to the next, so a delta that read them would rebuild different files.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
 #include "tools/writer/delta_commands.h"
 #include "tools/writer/patch_writer.h"
 
-// True when a copy, an added tail or an added literal piece takes old-file bytes inside Window.
-bool CommandsReadWindow(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings,
-                        const CrcWindowSpec& Window);
+// Follows the commands of one delta, in order, the way the decoder positions its reads; Hit
+// turns true when a copy, an added tail or an added literal piece takes old-file bytes inside
+// the window. Positions are 64-bit so that hostile sums cannot wrap.
+struct WindowReads {
+    int64_t BaseSize = 0;
+    int64_t WindowStart = 0;
+    int64_t WindowEnd = 0;
+    bool AddDeltas = true;
+    uint8_t BlockSize = 0;
+    int64_t CopyPosition = 0;
+    int64_t CopyLength = 0;
+    int64_t DeltaLength = 0;
+    bool Hit = false;
+};
+
+void StartWindowReads(WindowReads& Reads, const DeltaSettings& Settings, const CrcWindowSpec& Window);
+void TrackWindowReads(WindowReads& Reads, const DeltaCommand& Command);

@@ -1,19 +1,29 @@
 // Indexes the old file, finds the matching segments once, then plans commands under several
-// tail policies and number ranges and keeps the plan that codes smallest, stored or compressed.
+// tail policies and number ranges and keeps the plan that codes smallest, stored or compressed;
+// the index is gone before planning starts, and candidate plans are measured as their commands
+// are made, without keeping them.
 #include "tools/builder/delta_matcher.h"
 
-#include <thread>
+#include <string>
 
 #include "tools/builder/command_cost.h"
 #include "tools/builder/command_planner.h"
 #include "tools/builder/compressed_size.h"
+#include "tools/builder/create_parallel.h"
 #include "tools/builder/match_finder.h"
 #include "tools/builder/suffix_index.h"
+#include "tools/writer/command_encoder.h"
 
 // Tail policies: one tail length per copy (-1), or one length shared by all copies.
 constexpr int32_t TailPolicies[] = {-1, 0, 1, 2, 3, 4, 5, 6, 8};
 constexpr int32_t MaxTail = 255;
-constexpr int32_t SplitNewSize = 1 << 20; // smaller new files are searched on one thread
+// The new file is searched in stretches of about StretchSize, as many at a time as there are
+// threads; a file below SplitNewSize is one stretch, a larger one at least two. The stretches
+// depend on the file alone, so that the patch does not depend on the threads. Each cut costs a
+// little (a stretch starts without the diagonals and the unmatched bytes seen before it): on a
+// 136 MB program 8 MB stretches made the patch 0.06 % larger after xz, 32 MB ones 0.005 %.
+constexpr int32_t SplitNewSize = 1 << 20;
+constexpr int32_t StretchSize = 32 << 20;
 // A literal command interrupts the copies' runs of similar numbers, which a compressor codes
 // well; pricing it this much higher (measured on rebuilt programs) makes the compressed patch
 // 5-7 % smaller and the stored one about 1 % larger.
@@ -29,7 +39,7 @@ static int64_t GapEstimate(const std::vector<ExactRun>& Runs, int32_t FixedTail)
     int64_t Bits = 0;
     for (size_t Index = 1; Index < Runs.size(); Index++) {
         int64_t Gap = Runs[Index].Start - (Runs[Index - 1].Start + Runs[Index - 1].Length);
-        if (Runs[Index].Diagonal != Runs[Index - 1].Diagonal || Gap > MaxTail)
+        if (Runs[Index].Diagonal() != Runs[Index - 1].Diagonal() || Gap > MaxTail)
             continue;
         if (FixedTail < 0)
             Bits += 8 * (Gap + 1);
@@ -59,120 +69,178 @@ static void ChoosePolicies(const std::vector<ExactRun>& Runs, int32_t (&Chosen)[
     }
 }
 
-static void PlanPolicy(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const DeltaSettings& Settings,
-                       PlanChoice Choice, CommandPlan& Plan)
-{
-    Plan = MakePlan(Files, Runs, Choice, Settings);
-}
-
-// The commands of a plan, with the settings they need and their size under the goal.
-struct PlannedDelta {
-    std::vector<DeltaCommand> Commands;
-    DeltaSettings Settings;
+// A plan and its size under the goal, which its commands are coded (and, for the compressed
+// goal, compressed and kept coded) to learn.
+struct MeasuredPlan {
+    CommandPlan Plan;
     int64_t Bytes = 0;
+    EncodedDelta Encoded;
 };
 
-static void EmitPlanned(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const CommandPlan& Plan,
-                        SizeGoal Goal, PlannedDelta& Planned)
+static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, SizeGoal Goal, MeasuredPlan& Measured)
 {
-    Planned.Commands = EmitPlan(Files, Runs, Plan, Planned.Settings);
-    Planned.Bytes = Goal == SizeGoal::Compressed ? CompressedSize(Planned.Commands, Planned.Settings)
-                                                 : CodedSizes(Planned.Commands, Planned.Settings).Total();
+    DeltaSettings Settings = SettingsOfChoice(Files, Measured.Plan.Choice);
+    if (Goal == SizeGoal::Stored) {
+        SizeCounter Counter;
+        StartCounting(Counter, Settings);
+        EmitPlan(Files, Runs, Measured.Plan, [&](const DeltaCommand& Command) { CountCommand(Counter, Command); });
+        Measured.Bytes = CountedSizes(Counter).Total();
+        return;
+    }
+    CommandEncoder Encoder;
+    StartEncoding(Encoder, Settings, Measured.Encoded);
+    bool Coded = true;
+    std::string Error;
+    EmitPlan(Files, Runs, Measured.Plan,
+             [&](const DeltaCommand& Command) { Coded = Coded && EncodeCommand(Encoder, Command, Error); });
+    FinishEncoding(Encoder);
+    Measured.Bytes = Coded ? CompressedSize(Measured.Encoded) : INT64_MAX;
 }
 
-// The compressed goal's second plan: a shared tail a byte longer than the best one's.
-static void PlanLongerTail(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Best,
-                           PlannedDelta& Planned)
+// The second candidate, planned and measured: under the compressed goal a shared tail a byte
+// longer than the best one's with literals priced higher again; under the stored goal tail
+// lengths that change from stretch to stretch of the file, under the number range that the best
+// shared tail length chose.
+static void PlanOther(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Best, SizeGoal Goal,
+                      MeasuredPlan& Measured)
 {
-    PlanChoice Longer = {Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge};
-    EmitPlanned(Files, Runs, MakePlan(Files, Runs, Longer, Planned.Settings), SizeGoal::Compressed, Planned);
+    PlanChoice Other = Goal == SizeGoal::Compressed ? PlanChoice{Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge}
+                                                    : PlanChoice{GroupedTails, Best.VariantFlags};
+    Measured.Plan = MakePlan(Files, Runs, Other);
+    Measure(Files, Runs, Goal, Measured);
 }
 
-// Tail lengths that change from stretch to stretch of the file, planned, under the number range
-// that the best shared tail length chose.
-static void PlanGrouped(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, uint8_t VariantFlags,
-                        PlannedDelta& Planned)
+// The segments of each stretch see the new file cut at the stretch's end, so that they end
+// there.
+static int64_t StretchCount(int64_t NewSize)
 {
-    EmitPlanned(Files, Runs, MakePlan(Files, Runs, {GroupedTails, VariantFlags}, Planned.Settings), SizeGoal::Stored,
-                Planned);
+    return NewSize < SplitNewSize ? 1 : std::max<int64_t>(2, (NewSize + StretchSize - 1) / StretchSize);
 }
 
-static void FindSecondHalf(const DeltaFiles& Files, const SuffixIndex& Index, std::vector<MatchSegment>& Segments)
+static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const OldIndex& Index, int Threads)
 {
-    Segments = FindSegments(Files, Index, Files.NewSize / 2);
-}
-
-// The segments of a large new file are found in two halves on two threads; the first half sees
-// the new file cut at the middle, so that its segments end there.
-static std::vector<MatchSegment> FindAllSegments(const DeltaFiles& Files, const SuffixIndex& Index)
-{
-    if (Files.NewSize < SplitNewSize)
-        return FindSegments(Files, Index, 0);
-    DeltaFiles FirstHalf = Files;
-    FirstHalf.NewSize = Files.NewSize / 2;
-    std::vector<MatchSegment> Second;
-    std::thread Helper(FindSecondHalf, std::cref(Files), std::cref(Index), std::ref(Second));
-    std::vector<MatchSegment> Segments = FindSegments(FirstHalf, Index, 0);
-    Helper.join();
-    Segments.insert(Segments.end(), Second.begin(), Second.end());
+    int64_t Count = StretchCount(Files.NewSize);
+    std::vector<std::vector<MatchSegment>> Found(Count);
+    RunTasks(Count, Threads, [&](size_t Stretch) {
+        DeltaFiles Cut = Files;
+        Cut.NewSize = (int32_t)(Files.NewSize * (int64_t)(Stretch + 1) / Count);
+        Found[Stretch] = FindSegments(Cut, Index, (int32_t)(Files.NewSize * (int64_t)Stretch / Count));
+    });
+    std::vector<MatchSegment> Segments;
+    for (std::vector<MatchSegment>& Part : Found) {
+        Segments.insert(Segments.end(), Part.begin(), Part.end());
+        Part = std::vector<MatchSegment>();
+    }
     return Segments;
 }
 
 // The sum of the sizes as number range allows longer offsets at the price of wider numbers;
 // only offsets between the old file and the output can need that.
-static bool SummedRangeMayPay(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, const DeltaSettings& Settings)
+static bool SummedRangeMayPay(const DeltaFiles& Files, const std::vector<ExactRun>& Runs)
 {
-    DeltaSettings Summed = Settings;
-    Summed.VariantFlags = 1;
-    if (LargestMagnitude(NumberRangeOf(Summed)) <= LargestMagnitude(NumberRangeOf(Settings)))
+    if (LargestMagnitude(NumberRangeOf(SettingsOfChoice(Files, {PerCopyTails, 1}))) <=
+        LargestMagnitude(NumberRangeOf(SettingsOfChoice(Files, {PerCopyTails, 0}))))
         return false;
     for (const ExactRun& Run : Runs)
-        if (Run.Start + Run.Diagonal >= Files.OldSize)
+        if (Run.Source >= (uint32_t)Files.OldSize)
             return true;
     return false;
 }
 
-std::vector<DeltaCommand> MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New,
-                                     DeltaSettings& Settings, const CrcWindowSpec& Window, SizeGoal Goal)
+// Beside the two files: what planning takes (runs, plans, two candidates coded), which grows
+// with the new file's changes and is taken at 1.5 bytes per new byte, and the rest of the
+// process.
+constexpr int64_t PlanningShare = 3;  // halves of a byte per new byte
+constexpr int64_t ProcessBytes = 16 << 20;
+constexpr int32_t BlockSteps[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+
+static int64_t NeedWith(int64_t OldSize, int64_t NewSize, int64_t IndexBytes, int Threads)
 {
-    DeltaFiles Files;
+    int64_t Stretches = StretchCount(NewSize);
+    int64_t Finding = IndexBytes + std::min<int64_t>(Threads, Stretches) * FinderBytes(NewSize / Stretches);
+    return OldSize + NewSize + std::max(Finding, PlanningShare * NewSize / 2) + ProcessBytes;
+}
+
+MatcherChoice ChooseMatcher(int64_t OldSize, int64_t NewSize, int64_t Budget, int Threads)
+{
+    MatcherChoice Choice;
+    Choice.Bytes = NeedWith(OldSize, NewSize, SuffixIndexBytes(OldSize), Threads);
+    if (Choice.Bytes <= Budget)
+        return Choice;
+    for (int32_t Step : BlockSteps) {
+        Choice.BlockStep = Step;
+        Choice.Bytes = NeedWith(OldSize, NewSize, BlockIndexBytes(OldSize, Step), Threads);
+        if (Choice.Bytes <= Budget)
+            break;
+    }
+    return Choice;
+}
+
+void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New, const MatchOptions& Options,
+                ChosenDelta& Chosen)
+{
+    DeltaFiles& Files = Chosen.Files;
     Files.Old = Old.data();
     Files.OldSize = (int32_t)Old.size();
     Files.New = New.data();
     Files.NewSize = (int32_t)New.size();
-    if (Window.Length > 0) {
-        Files.HiddenStart = Window.Start;
-        Files.HiddenEnd = (int64_t)Window.Start + Window.Length;
+    if (Options.Window.Length > 0) {
+        Files.HiddenStart = Options.Window.Start;
+        Files.HiddenEnd = (int64_t)Options.Window.Start + Options.Window.Length;
     }
-    SuffixIndex Index;
-    BuildSuffixIndex(Index, Files.Old, Files.OldSize);
-    std::vector<ExactRun> Runs = CollectRuns(Files, FindAllSegments(Files, Index));
+    std::vector<MatchSegment> Segments;
+    {
+        SuffixIndex Suffixes;
+        BlockIndex Blocks;
+        OldIndex Index;
+        if (Options.BlockStep > 0) {
+            BuildBlockIndex(Blocks, Files.Old, Files.OldSize, Options.BlockStep);
+            Index.Blocks = &Blocks;
+        } else {
+            BuildSuffixIndex(Suffixes, Files.Old, Files.OldSize, Options.Threads);
+            Index.Suffixes = &Suffixes;
+        }
+        Segments = FindAllSegments(Files, Index, Options.Threads);
+    }
+    Chosen.Runs = CollectRuns(Files, Segments);
+    Segments = std::vector<MatchSegment>();
+    const std::vector<ExactRun>& Runs = Chosen.Runs;
     int32_t Policies[2] = {-1, -1};
     ChoosePolicies(Runs, Policies);
+    SizeGoal Goal = Options.Goal;
     int32_t Surcharge = Goal == SizeGoal::Compressed ? CompressedLiteralSurcharge : 0;
     CommandPlan Plans[2];
-    std::thread Second(PlanPolicy, std::cref(Files), std::cref(Runs), std::cref(Settings),
-                       PlanChoice{Policies[1], 0, Surcharge}, std::ref(Plans[1]));
-    PlanPolicy(Files, Runs, Settings, {Policies[0], 0, Surcharge}, Plans[0]);
-    Second.join();
-    CommandPlan Winner = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
-    if (SummedRangeMayPay(Files, Runs, Settings)) {
-        CommandPlan Summed = MakePlan(Files, Runs, {Winner.Choice.FixedTail, 1, Surcharge}, Settings);
-        if (Summed.Bits() < Winner.Bits())
-            Winner = std::move(Summed);
+    RunTasks(2, Options.Threads, [&](size_t I) { Plans[I] = MakePlan(Files, Runs, {Policies[I], 0, Surcharge}); });
+    MeasuredPlan Candidates[2];
+    MeasuredPlan& Shared = Candidates[0];
+    Shared.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
+    Plans[0] = Plans[1] = CommandPlan();
+    if (SummedRangeMayPay(Files, Runs)) {
+        CommandPlan Summed = MakePlan(Files, Runs, {Shared.Plan.Choice.FixedTail, 1, Surcharge});
+        if (Summed.Bits() < Shared.Plan.Bits())
+            Shared.Plan = std::move(Summed);
     }
-    if (Goal == SizeGoal::Compressed && (Winner.Choice.FixedTail < 0 || Winner.Choice.FixedTail >= MaxTail))
-        return EmitPlan(Files, Runs, Winner, Settings);
-    PlannedDelta Shared, Other;
-    Shared.Settings = Other.Settings = Settings;
-    std::thread OtherThread = Goal == SizeGoal::Compressed
-                                  ? std::thread(PlanLongerTail, std::cref(Files), std::cref(Runs), Winner.Choice,
-                                                std::ref(Other))
-                                  : std::thread(PlanGrouped, std::cref(Files), std::cref(Runs),
-                                                Winner.Choice.VariantFlags, std::ref(Other));
-    EmitPlanned(Files, Runs, Winner, Goal, Shared);
-    OtherThread.join();
-    PlannedDelta& Best = Other.Bytes < Shared.Bytes ? Other : Shared;
-    Settings = Best.Settings;
-    return std::move(Best.Commands);
+    int32_t Tail = Shared.Plan.Choice.FixedTail;
+    if (Goal == SizeGoal::Compressed && (Tail < 0 || Tail >= MaxTail)) {
+        Chosen.Plan = std::move(Shared.Plan);
+        Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
+        return;
+    }
+    PlanChoice Best = Shared.Plan.Choice;
+    RunTasks(2, Options.Threads, [&](size_t I) {
+        if (I == 1)
+            PlanOther(Files, Runs, Best, Goal, Candidates[1]);
+        else
+            Measure(Files, Runs, Goal, Shared);
+    });
+    MeasuredPlan& Winner = Candidates[1].Bytes < Shared.Bytes ? Candidates[1] : Shared;
+    Chosen.Plan = std::move(Winner.Plan);
+    Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
+    Chosen.Coded = Goal == SizeGoal::Compressed;
+    Chosen.Encoded = std::move(Winner.Encoded);
+}
+
+void EmitDelta(const ChosenDelta& Chosen, const CommandSink& Sink)
+{
+    EmitPlan(Chosen.Files, Chosen.Runs, Chosen.Plan, Sink);
 }

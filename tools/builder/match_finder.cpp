@@ -1,6 +1,6 @@
 // Walks the new file once: follows the current diagonal across small differences, and where it
-// breaks looks for a new one among recent diagonals, the old file's suffix array and earlier
-// unmatched new bytes.
+// breaks looks for a new one among recent diagonals, the old file's index and earlier unmatched
+// new bytes.
 #include "tools/builder/match_finder.h"
 
 #include <cstring>
@@ -22,7 +22,7 @@ constexpr int RecentCount = 4;
 
 struct FinderState {
     const DeltaFiles* Files = nullptr;
-    const SuffixIndex* Index = nullptr;
+    const OldIndex* Index = nullptr;
     std::vector<int32_t> OutputTable;   // hash of eight unmatched new bytes -> their position + 1
     int OutputHashBits = 0;
     int64_t Recent[RecentCount] = {};   // diagonals used lately, most recent first
@@ -86,35 +86,49 @@ static void NoteRecent(FinderState& State, int64_t Diagonal)
     State.Recent[0] = Diagonal;
 }
 
-// The longest match in the old file for the bytes at Pos; 0 when shorter than Least.
-static int32_t LongestOldMatch(const FinderState& State, int32_t Pos, int32_t Least, int64_t& Diagonal)
+// The longest match in the old file for the bytes at Pos, as the suffix arrays see it (Found,
+// which the parts may cut short) and as far as its diagonal reaches (Exact, which stops short of
+// hidden bytes).
+struct OldMatch {
+    int32_t Found = 0;
+    int32_t Exact = 0;
+    int64_t Diagonal = 0;
+    int32_t Least(int32_t Length) const { return Found < Length || Exact < Length ? 0 : Exact; }
+};
+
+static OldMatch LongestOldMatch(const FinderState& State, int32_t Pos)
 {
     const DeltaFiles& Files = *State.Files;
+    OldMatch Match;
     int32_t OldPos = 0;
-    if (FindLongestMatch(*State.Index, Files.New + Pos, Files.NewSize - Pos, OldPos) < Least)
-        return 0;
-    Diagonal = (int64_t)OldPos - Pos;
-    int32_t Length = ExactRun(State, Diagonal, Pos); // stops short of hidden bytes
-    return Length < Least ? 0 : Length;
+    const OldIndex& Index = *State.Index;
+    // A block index searches near where the most recent diagonal would continue.
+    int64_t Hint = State.RecentUsed > 0 ? Pos + State.Recent[0] : -1;
+    Match.Found = Index.Suffixes ? FindLongestMatch(*Index.Suffixes, Files.New + Pos, Files.NewSize - Pos, OldPos)
+                                 : FindBlockMatch(*Index.Blocks, Files.New + Pos, Files.NewSize - Pos, Hint, OldPos);
+    if (Match.Found < 2)
+        return Match;
+    Match.Diagonal = (int64_t)OldPos - Pos;
+    Match.Exact = ExactRun(State, Match.Diagonal, Pos);
+    return Match;
 }
 
 // The longest match in the old file for the bytes at Pos; 0 when shorter than MinMatch.
 static int32_t SearchOld(const FinderState& State, int32_t Pos, int64_t& Diagonal)
 {
-    const DeltaFiles& Files = *State.Files;
-    if (Files.NewSize - Pos < MinMatch || !MayContainGram(*State.Index, Files.New + Pos))
+    if (State.Files->NewSize - Pos < MinMatch)
         return 0;
-    return LongestOldMatch(State, Pos, MinMatch, Diagonal);
+    OldMatch Match = LongestOldMatch(State, Pos);
+    Diagonal = Match.Diagonal;
+    return Match.Least(MinMatch);
 }
 
-// A short match in the old file for the bytes at Pos whose diagonal goes on agreeing with most
-// of the bytes after it; 0 when there is none.
-static int32_t SearchOldSeed(const FinderState& State, int32_t Pos, int64_t& Diagonal)
+// A short match in the old file (Match, the longest one at Pos) whose diagonal goes on agreeing
+// with most of the bytes after it; 0 when it does not.
+static int32_t SeedLength(const FinderState& State, int32_t Pos, const OldMatch& Match)
 {
-    if (State.Files->NewSize - Pos < SeedWindow)
-        return 0;
-    int32_t Length = LongestOldMatch(State, Pos, ShortSeed, Diagonal);
-    return Length > 0 && DiagonalScore(State, Diagonal, Pos, SeedWindow) >= SeedScore ? Length : 0;
+    int32_t Length = Match.Least(ShortSeed);
+    return Length > 0 && DiagonalScore(State, Match.Diagonal, Pos, SeedWindow) >= SeedScore ? Length : 0;
 }
 
 // The earlier occurrence in the output of the bytes at Pos, if unmatched bytes were seen there.
@@ -142,12 +156,15 @@ static int32_t BestCandidate(const FinderState& State, int32_t Pos, int64_t& Dia
             Diagonal = State.Recent[Slot];
         }
     }
-    int64_t Found = 0;
-    int32_t Length = SearchOld(State, Pos, Found);
+    // One search of the old file serves both the ordinary match and the seed.
+    bool Searched = State.Files->NewSize - Pos >= MinMatch;
+    OldMatch Old = Searched ? LongestOldMatch(State, Pos) : OldMatch();
+    int32_t Length = Old.Least(MinMatch);
     if (Length > Best + PreferMargin) {
         Best = Length;
-        Diagonal = Found;
+        Diagonal = Old.Diagonal;
     }
+    int64_t Found = 0;
     Length = SearchOutput(State, Pos, Found);
     if (Length > Best + PreferMargin) {
         Best = Length;
@@ -155,9 +172,13 @@ static int32_t BestCandidate(const FinderState& State, int32_t Pos, int64_t& Dia
     }
     if (Best >= MinMatch)
         return Best;
-    Length = SearchOldSeed(State, Pos, Found);
+    if (State.Files->NewSize - Pos < SeedWindow)
+        return 0;
+    if (!Searched)
+        Old = LongestOldMatch(State, Pos);
+    Length = SeedLength(State, Pos, Old);
     if (Length > 0)
-        Diagonal = Found;
+        Diagonal = Old.Diagonal;
     return Length;
 }
 
@@ -180,11 +201,23 @@ static int32_t ExtendBackward(const FinderState& State, int64_t Diagonal, int32_
 
 // Where the diagonal, broken at Pos, can be followed on because more of the bytes ahead are
 // equal than differ: the end of the equal byte that leaves the most ahead; -1 when none does.
+// An exact match of ExtensionStop bytes elsewhere, at a differing byte, ends the reach there; as
+// searching is dear and comparing cheap, the old file is searched only at differing bytes
+// before the best end that the reach could have without such stops.
 static int32_t ExtendForward(const FinderState& State, int64_t Diagonal, int32_t Pos)
 {
     int32_t Reach = std::min(SourceAvailable(*State.Files, Diagonal, Pos), ForwardLimit);
-    int32_t Score = 0, BestScore = ForwardMargin - 1, End = -1;
+    int32_t Score = 0, BestScore = ForwardMargin - 1, Last = -1;
     for (int32_t Ahead = 0; Ahead < Reach; Ahead++) {
+        Score += SameByte(State, Diagonal, Pos + Ahead) ? 1 : -1;
+        if (Score > BestScore) {
+            BestScore = Score;
+            Last = Ahead;
+        }
+    }
+    Score = 0, BestScore = ForwardMargin - 1;
+    int32_t End = -1;
+    for (int32_t Ahead = 0; Ahead <= Last; Ahead++) {
         bool Same = SameByte(State, Diagonal, Pos + Ahead);
         int64_t Other = 0;
         if (!Same && SearchOld(State, Pos + Ahead, Other) >= ExtensionStop)
@@ -230,12 +263,24 @@ static int32_t FollowDiagonal(FinderState& State, int64_t Diagonal, int32_t Star
     }
 }
 
-std::vector<MatchSegment> FindSegments(const DeltaFiles& Files, const SuffixIndex& OldIndex, int32_t Begin)
+// One slot per eight new bytes, as far as 2^18 slots: beyond, the table would cost more memory
+// than its rare extra matches are worth.
+static int OutputTableBits(int64_t Span)
+{
+    return TableBits(Span / 8, 10, 18);
+}
+
+int64_t FinderBytes(int64_t Span)
+{
+    return (int64_t)4 << OutputTableBits(Span);
+}
+
+std::vector<MatchSegment> FindSegments(const DeltaFiles& Files, const OldIndex& Index, int32_t Begin)
 {
     FinderState State;
     State.Files = &Files;
-    State.Index = &OldIndex;
-    State.OutputHashBits = TableBits(Files.NewSize / 8, 10, 20);
+    State.Index = &Index;
+    State.OutputHashBits = OutputTableBits(Files.NewSize - Begin);
     State.OutputTable.assign((size_t)1 << State.OutputHashBits, 0);
     int32_t Pos = Begin;
     int32_t LastEnd = Begin;

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 // Copies from the output stay this far behind the write position, so that every copy, tail and
 // literal piece reads only bytes that exist when it runs, whatever its length.
 constexpr int32_t MinOutputDistance = 1024;
+
+// The decoder counts combined-source positions in 32 bits: no read may reach past this one
+// (which matters once the two files together pass 2 GB).
+constexpr int64_t CombinedEnd = INT32_MAX;
 
 struct DeltaFiles {
     const uint8_t* Old = nullptr;
@@ -42,9 +47,9 @@ inline int32_t SourceAvailable(const DeltaFiles& Files, int64_t Diagonal, int32_
             return 0;
         return (int32_t)std::min<int64_t>(OldReadLimit(Files, Source) - Source, Files.NewSize - Pos);
     }
-    if (Diagonal > Files.OldSize - MinOutputDistance)
+    if (Diagonal > Files.OldSize - MinOutputDistance || Source >= CombinedEnd)
         return 0;
-    return Files.NewSize - Pos;
+    return (int32_t)std::min<int64_t>(Files.NewSize - Pos, CombinedEnd - Source);
 }
 
 // The source byte that a diagonal puts beside new position Pos; SourceAvailable must be above 0.

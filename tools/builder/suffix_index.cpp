@@ -1,13 +1,14 @@
 // Builds the suffix arrays of the old file with libdivsufsort, two halves on two threads, and
-// searches each by binary search inside the range of suffixes that share the text's first two
-// bytes.
+// searches each by binary search inside the range of suffixes that share the text's leading
+// bits.
 #include "tools/builder/suffix_index.h"
 
 #include <divsufsort.h>
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
+
+#include "tools/builder/create_parallel.h"
 
 static_assert(sizeof(saidx_t) == sizeof(int32_t), "the suffix array holds 32-bit positions");
 
@@ -45,28 +46,33 @@ int32_t CommonLength(const uint8_t* A, const uint8_t* B, int32_t Limit)
     return Length;
 }
 
-static void FillGramBits(SuffixIndex& Index)
+// The leading Bits bits of the three bytes at Data (fewer bytes count as followed by zeros, so
+// that a suffix that is a prefix of others keeps its place before them).
+static uint32_t PrefixOf(const uint8_t* Data, int32_t Length, int Bits)
 {
-    Index.GramHashBits = TableBits((int64_t)Index.Size * 4, 12, 25);
-    Index.GramBits.assign(((size_t)1 << Index.GramHashBits) / 64, 0);
-    for (int32_t Pos = 0; Pos + GramLength <= Index.Size; Pos++) {
-        uint32_t Hash = GramHash(Index.Data + Pos, Index.GramHashBits);
-        Index.GramBits[Hash >> 6] |= 1ull << (Hash & 63);
-    }
+    uint32_t Value = 0;
+    for (int32_t Byte = 0; Byte < 3; Byte++)
+        Value = Value << 8 | (Byte < Length ? Data[Byte] : 0);
+    return Value >> (24 - Bits);
 }
 
-// Counts the suffixes of each leading byte pair. The single-byte last suffix sorts before every
-// longer suffix with its byte, so it is counted under that byte followed by 0 without breaking
-// the order of the table.
-static void FillPairStart(SuffixPart& Part, const uint8_t* Data)
+// Counts the suffixes under each value of the leading bits: 64 to 128 suffixes share a value in
+// parts above 8 MB (more above 512 MB), so that a search starts in a narrow range at a small
+// cost in memory; smaller parts tell the first two bytes apart only, so that their searches,
+// and the patches, stay as they were.
+static int PrefixBitsOf(int64_t PartSize)
 {
-    Part.PairStart.assign(65537, 0);
-    for (int32_t Pos = 0; Pos + 1 < Part.Size; Pos++)
-        Part.PairStart[(Data[Pos] << 8 | Data[Pos + 1]) + 1]++;
-    if (Part.Size > 0)
-        Part.PairStart[(Data[Part.Size - 1] << 8) + 1]++;
-    for (int32_t Pair = 1; Pair <= 65536; Pair++)
-        Part.PairStart[Pair] += Part.PairStart[Pair - 1];
+    return TableBits(PartSize / 128, 16, 22);
+}
+
+static void FillPrefixStart(SuffixPart& Part, const uint8_t* Data)
+{
+    Part.PrefixBits = PrefixBitsOf(Part.Size);
+    Part.PrefixStart.assign(((size_t)1 << Part.PrefixBits) + 1, 0);
+    for (int32_t Pos = 0; Pos < Part.Size; Pos++)
+        Part.PrefixStart[PrefixOf(Data + Pos, Part.Size - Pos, Part.PrefixBits) + 1]++;
+    for (size_t Value = 1; Value < Part.PrefixStart.size(); Value++)
+        Part.PrefixStart[Value] += Part.PrefixStart[Value - 1];
 }
 
 static void SortPart(SuffixPart& Part, const uint8_t* Data)
@@ -74,16 +80,18 @@ static void SortPart(SuffixPart& Part, const uint8_t* Data)
     Part.Order.reset(new int32_t[std::max(Part.Size, 1)]);
     if (Part.Size > 0)
         divsufsort(Data + Part.Start, Part.Order.get(), Part.Size);
-    FillPairStart(Part, Data + Part.Start);
+    FillPrefixStart(Part, Data + Part.Start);
 }
 
-static void SortSecondHalf(SuffixIndex& Index)
+int64_t SuffixIndexBytes(int64_t Size)
 {
-    SortPart(Index.Parts[1], Index.Data);
-    FillGramBits(Index);
+    if (Size < SplitSize)
+        return 4 * (Size + ((int64_t)1 << PrefixBitsOf(Size)));
+    int64_t Half = Size / 2 + PartOverlap;
+    return 4 * (Size + PartOverlap + ((int64_t)1 << PrefixBitsOf(Half)) + ((int64_t)1 << PrefixBitsOf(Size - Size / 2)));
 }
 
-void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
+void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size, int Threads)
 {
     Index.Data = Data;
     Index.Size = Size;
@@ -91,7 +99,6 @@ void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
         Index.Parts.resize(1);
         Index.Parts[0].Size = Size;
         SortPart(Index.Parts[0], Data);
-        FillGramBits(Index);
         return;
     }
     Index.Parts.resize(2);
@@ -99,15 +106,7 @@ void BuildSuffixIndex(SuffixIndex& Index, const uint8_t* Data, int32_t Size)
     Index.Parts[0].Size = Half + PartOverlap;
     Index.Parts[1].Start = Half;
     Index.Parts[1].Size = Size - Half;
-    std::thread Second(SortSecondHalf, std::ref(Index));
-    SortPart(Index.Parts[0], Data);
-    Second.join();
-}
-
-bool MayContainGram(const SuffixIndex& Index, const uint8_t* Gram)
-{
-    uint32_t Hash = GramHash(Gram, Index.GramHashBits);
-    return (Index.GramBits[Hash >> 6] >> (Hash & 63)) & 1;
+    RunTasks(2, Threads, [&](size_t Part) { SortPart(Index.Parts[Part], Data); });
 }
 
 // Common prefix of Text with the suffix at Entry, knowing that the first Known bytes agree.
@@ -134,9 +133,9 @@ static bool SuffixBeforeText(const SuffixPart& Part, const uint8_t* Data, int32_
 static int32_t FindInPart(const SuffixPart& Part, const uint8_t* Data, const uint8_t* Text, int32_t TextLength,
                           int32_t& Position)
 {
-    int32_t Pair = (Text[0] << 8) | Text[1];
-    int32_t Low = Part.PairStart[Pair];
-    int32_t High = Part.PairStart[Pair + 1] - 1;
+    uint32_t Prefix = PrefixOf(Text, TextLength, Part.PrefixBits);
+    int32_t Low = Part.PrefixStart[Prefix];
+    int32_t High = Part.PrefixStart[Prefix + 1] - 1;
     if (Low > High)
         return 0;
     int32_t LowCommon = MatchAt(Part, Data, Low, Text, TextLength, 0);

@@ -6,17 +6,6 @@
 
 #include "core/patch_format.h"
 
-// What the encoder must track to put every bit and byte where the decoder will look for it.
-struct EncoderState {
-    EncodedDelta* Out = nullptr;
-    int32_t Range = 0;
-    int BitsUsed[SubStreamCount] = {}; // bits used in the last byte of a bit stream, 0 = none
-    int32_t DeltaLength = 0;
-    int32_t ReuseCounter = 0;
-    uint16_t LengthReuse = 0;
-    uint8_t BlockSize = 0;
-};
-
 int32_t NumberRangeOf(const DeltaSettings& Settings)
 {
     if (Settings.VariantFlags & VariantNumberRangeIsSum)
@@ -37,7 +26,7 @@ std::vector<int32_t> LiteralPieceSizes(int32_t Total, int32_t BlockSize)
     return Pieces;
 }
 
-static void PutBit(EncoderState& Encoder, int Stream, bool Bit)
+static void PutBit(CommandEncoder& Encoder, int Stream, bool Bit)
 {
     std::vector<uint8_t>& Bytes = Encoder.Out->SubStreams[Stream];
     int& Used = Encoder.BitsUsed[Stream];
@@ -48,7 +37,7 @@ static void PutBit(EncoderState& Encoder, int Stream, bool Bit)
     Used = (Used + 1) % 8;
 }
 
-static void PutBytes(EncoderState& Encoder, int Stream, const std::vector<uint8_t>& Bytes)
+static void PutBytes(CommandEncoder& Encoder, int Stream, const std::vector<uint8_t>& Bytes)
 {
     std::vector<uint8_t>& To = Encoder.Out->SubStreams[Stream];
     To.insert(To.end(), Bytes.begin(), Bytes.end());
@@ -67,7 +56,7 @@ static int WidthNeeded(uint32_t Magnitude)
 // Sign and first continuation bit go to sub-stream 2, the second and third to sub-stream 1, the
 // bytes most significant first to sub-stream 0; after each byte a continuation bit says whether
 // another follows, unless the range allows no further byte.
-static bool PutNumber(EncoderState& Encoder, int32_t Value, std::string& Error)
+static bool PutNumber(CommandEncoder& Encoder, int32_t Value, std::string& Error)
 {
     uint32_t Magnitude = Value < 0 ? 0u - (uint32_t)Value : (uint32_t)Value;
     int Width = WidthNeeded(Magnitude);
@@ -88,7 +77,7 @@ static bool PutNumber(EncoderState& Encoder, int32_t Value, std::string& Error)
 
 // A tail length byte is due exactly when the reuse counter stands at 0; otherwise the tail must
 // have the length already in force.
-static bool PutCopy(EncoderState& Encoder, const DeltaCommand& Command, std::string& Error)
+static bool PutCopy(CommandEncoder& Encoder, const DeltaCommand& Command, std::string& Error)
 {
     if (Command.Length <= 0) {
         Error = "a copy of " + std::to_string(Command.Length) + " bytes";
@@ -115,7 +104,7 @@ static bool PutCopy(EncoderState& Encoder, const DeltaCommand& Command, std::str
     return true;
 }
 
-static bool PutLiteral(EncoderState& Encoder, const DeltaCommand& Command, std::string& Error)
+static bool PutLiteral(CommandEncoder& Encoder, const DeltaCommand& Command, std::string& Error)
 {
     std::vector<int32_t> Pieces = LiteralPieceSizes(Command.Length, Encoder.BlockSize);
     if (Command.Length <= 0 || Pieces.empty()) {
@@ -138,7 +127,7 @@ static bool PutLiteral(EncoderState& Encoder, const DeltaCommand& Command, std::
     return true;
 }
 
-static bool PutCommand(EncoderState& Encoder, const DeltaCommand& Command, std::string& Error)
+bool EncodeCommand(CommandEncoder& Encoder, const DeltaCommand& Command, std::string& Error)
 {
     switch (Command.Kind) {
     case CommandKind::Copy:
@@ -153,22 +142,33 @@ static bool PutCommand(EncoderState& Encoder, const DeltaCommand& Command, std::
     return false;
 }
 
-bool EncodeCommands(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings,
-                    EncodedDelta& Encoded, std::string& Error)
+void StartEncoding(CommandEncoder& Encoder, const DeltaSettings& Settings, EncodedDelta& Encoded)
 {
     Encoded = EncodedDelta();
-    EncoderState Encoder;
+    Encoder = CommandEncoder();
     Encoder.Out = &Encoded;
     Encoder.Range = NumberRangeOf(Settings);
     Encoder.LengthReuse = Settings.LengthReuse;
     Encoder.BlockSize = Settings.BlockSize;
+}
+
+void FinishEncoding(CommandEncoder& Encoder)
+{
+    for (int I = 0; I < SubStreamCount; I++)
+        Encoder.Out->StreamLengths[I] = (int32_t)Encoder.Out->SubStreams[I].size();
+}
+
+bool EncodeCommands(const std::vector<DeltaCommand>& Commands, const DeltaSettings& Settings,
+                    EncodedDelta& Encoded, std::string& Error)
+{
+    CommandEncoder Encoder;
+    StartEncoding(Encoder, Settings, Encoded);
     for (size_t I = 0; I < Commands.size(); I++) {
-        if (!PutCommand(Encoder, Commands[I], Error)) {
+        if (!EncodeCommand(Encoder, Commands[I], Error)) {
             Error = "command " + std::to_string(I) + ": " + Error;
             return false;
         }
     }
-    for (int I = 0; I < SubStreamCount; I++)
-        Encoded.StreamLengths[I] = (int32_t)Encoded.SubStreams[I].size();
+    FinishEncoding(Encoder);
     return true;
 }
