@@ -66,12 +66,29 @@ void MoveToBackup(const std::string& Path)
         AbortWithMessage(Msg::BackupMoveDenied);
 }
 
-// A name beside the destination that no file has yet: the new content is written there and
-// renamed over the destination only when it is complete.
-static std::string PlacingName(const std::string& Destination)
+// The N-th name beside the destination under which its new content may be written: the
+// destination's own name with ".~tw" and N behind it. A name too long for the file system is cut
+// back instead, after a byte below 0x80, which ends a character in every character set a name
+// may be written in, so that no character is cut in half.
+static std::string PlacingName(const std::string& Destination, int32_t N)
+{
+    std::string Suffix = ".~tw" + IntToDecimal(N);
+    size_t NameStart = Destination.find_last_of("\\/") + 1; // 0 when there is no separator
+    size_t Keep = Destination.size() - NameStart;
+    if (Keep + Suffix.size() > PlatformNameLimit) {
+        Keep = PlatformNameLimit - Suffix.size();
+        while (Keep > 0 && (uint8_t)Destination[NameStart + Keep - 1] >= 0x80)
+            Keep--;
+    }
+    return Destination.substr(0, NameStart + Keep) + Suffix;
+}
+
+// A placing name that no file has yet: the new content is written there and renamed over the
+// destination only when it is complete.
+static std::string FreePlacingName(const std::string& Destination)
 {
     for (int32_t N = 0;; N++) {
-        std::string Name = Destination + ".~tw" + IntToDecimal(N);
+        std::string Name = PlacingName(Destination, N);
         if (!PlatformFileExists(Name) && !PlatformIsDirectory(Name))
             return Name;
     }
@@ -101,7 +118,7 @@ static bool PlaceNewFile(FileObject& From, int32_t Size, const std::string& Dest
                          Msg::Id ShortRead)
 {
     MakeDirectories(Destination);
-    State.PlacingPath = PlacingName(Destination);
+    State.PlacingPath = FreePlacingName(Destination);
     PlatformCreate(State.OutputFile, State.PlacingPath);
     State.OutputOpen = true;
     if (PlatformTakeError() != 0)

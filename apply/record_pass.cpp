@@ -107,11 +107,11 @@ static bool PlaceOutput(const FileSource& Source, PassKind Kind)
             return false;
         AbortWithMessage(Msg::ChecksumMismatch);
     }
+    // A single-file patch keeps no backup: its old file stays in place until the new version,
+    // complete beside it, is renamed over it.
     if (Kind == PassKind::Apply) {
         if (State.MultiFileMode && !Source.NewAtSource)
             MoveToBackup(State.RecordPath);
-        if (!State.MultiFileMode)
-            DeleteQuietly(State.RecordPath);
         if (Source.OutputPath != State.RecordPath)
             CopyIntoPlace(Source.OutputPath, State.RecordPath);
     }

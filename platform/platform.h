@@ -29,7 +29,8 @@ void PlatformSetWriteTime(FileObject& File, uint32_t DosTime); // MS-DOS packed 
 int32_t PlatformTakeError();                               // reads and clears the pending code
 void PlatformSetError(int32_t Code);                       // leaves Code pending unless one already is
 
-// Names.
+// Names. One part of a path holds at most this many bytes on every file system we write to.
+constexpr size_t PlatformNameLimit = 255;
 bool PlatformFileExists(const std::string& Path); // a file, not a directory
 bool PlatformIsDirectory(const std::string& Path);
 bool PlatformDeleteFile(const std::string& Path);

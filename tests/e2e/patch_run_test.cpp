@@ -406,46 +406,85 @@ TEST_F(PatchRun, NegativeEmbeddedSizeIsRefused)
 
 namespace {
 
+// A patch, the tree it meets, and the tree it leaves. Single-file scenes name their one file
+// (TargetFile); multi-file scenes leave it empty and are applied to the whole folder.
+struct FaultScene {
+    const char* Name;
+    PatchSpec Layout;
+    Tree Before;
+    Tree After;
+    std::string TargetFile;
+};
+
+PatchSpec SinglePatch(const std::vector<std::vector<uint8_t>>& Versions)
+{
+    PatchSpec Layout = MultiPatch({ChainRecord("", Versions)});
+    Layout.Mode = PatchModeSingleFile;
+    return Layout;
+}
+
+std::vector<FaultScene> FaultScenes()
+{
+    // With ".~tw0" behind it the longest name no longer fits the file system.
+    const std::string Long(PlatformNameLimit - 2, 'n');
+    return {
+        {"multi-file",
+         MultiPatch({ChainRecord("bin\\a.dll", {Bytes(V1), Bytes(V2), Bytes(V3)}), ChainRecord("b.txt", {Bytes(V2), Bytes(V3)}),
+                     EmbeddedRecord("docs\\new.txt", "new")}),
+         {{"bin/a.dll", V1}, {"b.txt", V2}},
+         {{"bin/a.dll", V3}, {"b.txt", V3}, {"docs/new.txt", "new"}},
+         ""},
+        {"single-file", SinglePatch({Bytes(V1), Bytes(V2)}), {{"app.exe", V1}}, {{"app.exe", V2}}, "app.exe"},
+        {"single-file, longest name", SinglePatch({Bytes(V1), Bytes(V2)}), {{Long, V1}}, {{Long, V2}}, Long},
+    };
+}
+
 // Every file operation of a run, made to fail in turn: each file is whole (its old or its new
-// version) whether the run ended or went on, nothing temporary is left, and a later run completes.
+// version, or the old one in the backup folder) whether the run ended or went on, nothing
+// temporary is left, and a later run completes.
 TEST_F(PatchRun, EveryFailingFileOperationLosesNothing)
 {
-    WritePatch(MultiPatch({ChainRecord("bin\\a.dll", {Bytes(V1), Bytes(V2), Bytes(V3)}),
-                           ChainRecord("b.txt", {Bytes(V2), Bytes(V3)}), EmbeddedRecord("docs\\new.txt", "new")}),
-               State.PatchPath);
-    const Tree Before = {{"bin/a.dll", V1}, {"b.txt", V2}};
-    const Tree After = {{"bin/a.dll", V3}, {"b.txt", V3}, {"docs/new.txt", "new"}};
-    bool Fired = true;
-    int32_t N = 1;
-    for (; Fired && N < 2000; N++) {
-        fs::remove_all(Target);
-        fs::remove_all(Temp);
-        fs::create_directories(Temp);
-        Plant(Before, Target);
-        ResetApplierState();
-        State.PatchPath = Folder + "/p.pat";
-        State.TargetPath = Target;
-        PlatformFailAfter(N);
-        std::string Text = Run();
-        Fired = PlatformFailAfter(0) == 0;
-        bool Completed = Text.empty();
-        for (const auto& [Name, Content] : Read(Target)) {
-            bool Whole = (Before.count(Name) && Before.at(Name) == Content) || (After.count(Name) && After.at(Name) == Content) ||
-                         (Name.rfind("backup/", 0) == 0 && Before.count(Name.substr(7)) && Before.at(Name.substr(7)) == Content);
-            EXPECT_TRUE(Whole) << "failure " << N << ": " << Name << " holds \"" << Content << "\"";
+    for (const FaultScene& Scene : FaultScenes()) {
+        SCOPED_TRACE(Scene.Name);
+        WritePatch(Scene.Layout, State.PatchPath);
+        bool Fired = true;
+        int32_t N = 1;
+        for (; Fired && N < 2000; N++) {
+            fs::remove_all(Target);
+            fs::remove_all(Temp);
+            fs::create_directories(Temp);
+            Plant(Scene.Before, Target);
+            ResetApplierState();
+            State.PatchPath = Folder + "/p.pat";
+            State.TargetPath = Scene.TargetFile.empty() ? Target : Target + "/" + Scene.TargetFile;
+            PlatformFailAfter(N);
+            std::string Text = Run();
+            Fired = PlatformFailAfter(0) == 0;
+            bool Completed = Text.empty();
+            for (const auto& [Name, Content] : Read(Target)) {
+                bool Whole = (Scene.Before.count(Name) && Scene.Before.at(Name) == Content) ||
+                             (Scene.After.count(Name) && Scene.After.at(Name) == Content) ||
+                             (Name.rfind("backup/", 0) == 0 && Scene.Before.count(Name.substr(7)) &&
+                              Scene.Before.at(Name.substr(7)) == Content);
+                EXPECT_TRUE(Whole) << "failure " << N << ": " << Name << " holds \"" << Content << "\"";
+            }
+            // A single-file run keeps no backup: its one file stays at its place, whatever failed.
+            if (!Scene.TargetFile.empty()) {
+                EXPECT_EQ(Read(Target).size(), 1u) << "failure " << N << ": " << Text;
+            }
+            // The hook fires once: after an abort the cleanup's own deletions all work. A run that
+            // went on past the failure may only have been refused the deletion of one temporary file.
+            EXPECT_LE(ListFolder(Temp).size(), Completed ? 1u : 0u) << "failure " << N << ": " << Text;
+            if (!Completed) {
+                ASSERT_EQ(Run(), "") << "rerun after failure " << N;
+                Tree Result = Read(Target);
+                for (const auto& [Name, Content] : Scene.After)
+                    EXPECT_EQ(Result[Name], Content) << "rerun after failure " << N;
+            }
         }
-        // The hook fires once: after an abort the cleanup's own deletions all work. A run that
-        // went on past the failure may only have been refused the deletion of one temporary file.
-        EXPECT_LE(ListFolder(Temp).size(), Completed ? 1u : 0u) << "failure " << N << ": " << Text;
-        if (!Completed) {
-            ASSERT_EQ(Run(), "") << "rerun after failure " << N;
-            Tree Result = Read(Target);
-            for (const auto& [Name, Content] : After)
-                EXPECT_EQ(Result[Name], Content) << "rerun after failure " << N;
-        }
+        EXPECT_FALSE(Fired);
+        EXPECT_GT(N, 50); // a run takes many file operations; each of them was made to fail once
     }
-    EXPECT_FALSE(Fired);
-    EXPECT_GT(N, 50); // a run takes many file operations; each of them was made to fail once
 }
 
 } // namespace
