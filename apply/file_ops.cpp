@@ -70,7 +70,7 @@ void MoveToBackup(const std::string& Path)
 // destination's own name with ".~tw" and N behind it. A name too long for the file system is cut
 // back instead, after a byte below 0x80, which ends a character in every character set a name
 // may be written in, so that no character is cut in half.
-static std::string PlacingName(const std::string& Destination, int32_t N)
+std::string PlacingName(const std::string& Destination, int32_t N)
 {
     std::string Suffix = ".~tw" + IntToDecimal(N);
     size_t NameStart = Destination.find_last_of("\\/") + 1; // 0 when there is no separator
@@ -83,15 +83,15 @@ static std::string PlacingName(const std::string& Destination, int32_t N)
     return Destination.substr(0, NameStart + Keep) + Suffix;
 }
 
-// A placing name that no file has yet: the new content is written there and renamed over the
-// destination only when it is complete.
-static std::string FreePlacingName(const std::string& Destination)
+// The new content is written beside the destination, under the first placing name that nothing
+// holds, and renamed over the destination only when it is complete.
+static bool CreatePlacingFile(const std::string& Destination)
 {
-    for (int32_t N = 0;; N++) {
-        std::string Name = PlacingName(Destination, N);
-        if (!PlatformFileExists(Name) && !PlatformIsDirectory(Name))
-            return Name;
-    }
+    if (!CreateUnderFirstFreeName(State.OutputFile, PlacingName, Destination))
+        return false;
+    State.OutputOpen = true;
+    State.PlacingPath = State.OutputFile.Path;
+    return true;
 }
 
 // The written file gets its time, reaches the disk and takes the destination's place at once.
@@ -118,10 +118,7 @@ static bool PlaceNewFile(FileObject& From, int32_t Size, const std::string& Dest
                          Msg::Id ShortRead)
 {
     MakeDirectories(Destination);
-    State.PlacingPath = FreePlacingName(Destination);
-    PlatformCreate(State.OutputFile, State.PlacingPath);
-    State.OutputOpen = true;
-    if (PlatformTakeError() != 0)
+    if (!CreatePlacingFile(Destination))
         return false;
     uint8_t Buffer[CopyPiece];
     for (int32_t Left = Size; Left > 0; Left -= CopyPiece) {
@@ -143,15 +140,12 @@ void WriteEmbeddedFile()
         AbortWithMessage(Msg::WritingFileFailed);
 }
 
-void CopyIntoPlace(const std::string& Source, const std::string& Destination)
+void CopyIntoPlace(FileObject& Source, const std::string& Destination)
 {
-    PlatformOpenRead(State.SourceFile, Source);
-    State.SourceOpen = true;
+    PlatformSeek(Source, 0);
+    int32_t Size = PlatformFileSize(Source);
     if (PlatformTakeError() != 0)
         AbortWithMessage(Msg::OpeningTempFileFailed);
-    int32_t Size = PlatformFileSize(State.SourceFile);
-    if (!PlaceNewFile(State.SourceFile, Size, Destination, State.Record.NewTime, Msg::ReplacingFileDenied))
+    if (!PlaceNewFile(Source, Size, Destination, State.Record.NewTime, Msg::ReplacingFileDenied))
         AbortWithMessage(Msg::ReplacingFileDenied);
-    PlatformClose(State.SourceFile);
-    State.SourceOpen = false;
 }

@@ -11,13 +11,15 @@
 #include "texts/message_catalogue.h"
 #include "texts/window_ops.h"
 
-// Where one patched file's new version comes from.
+// Where one patched file's new version comes from. The version produced so far is held open in
+// State.RecordOutput, and read through that handle until it is placed: the file the checksum
+// was taken of is the file that is copied.
 struct FileSource {
     bool AlreadyUpdated = false; // the file at its place already is the new version
     bool NewAtSource = false;    // the file under TargetPath already is the new version
-    bool HaveOutput = false;     // OutputPath holds the new or an intermediate version
-    std::string InputPath;
-    std::string OutputPath;
+    bool HaveOutput = false;     // RecordOutput holds the new or an intermediate version
+    std::string InputPath;       // the old file the chain tries next
+    std::string SourcePath;      // the file under TargetPath, which may be the new version
 };
 
 // In single-file mode the target is the file itself; else the name is joined to the folder.
@@ -26,9 +28,9 @@ static std::string PathUnder(const std::string& Folder, const std::string& Name)
     return State.MultiFileMode ? Folder + "\\" + Name : Folder;
 }
 
-static bool IsNewVersion(const std::string& Path)
+// True when the file at Path is the new version; File then stays open on it, else it is closed.
+static bool OpenIfNewVersion(const std::string& Path, FileObject& File)
 {
-    FileObject File;
     PlatformOpenRead(File, Path);
     if (PlatformTakeError() != 0) {
         PlatformClose(File);
@@ -36,18 +38,37 @@ static bool IsNewVersion(const std::string& Path)
     }
     bool Match = PlatformFileSize(File) == State.Record.NewSize &&
                  WindowedCrcMatches(File, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
+    if (!Match)
+        PlatformClose(File);
+    PlatformTakeError();
+    return Match;
+}
+
+static bool IsNewVersion(const std::string& Path)
+{
+    FileObject File;
+    bool Match = OpenIfNewVersion(Path, File);
     PlatformClose(File);
     PlatformTakeError();
     return Match;
 }
 
+// The version in RecordOutput is let go: closed, and deleted when it is a rebuilt one of ours.
+static void DropOutput()
+{
+    PlatformClose(State.RecordOutput);
+    if (!State.RebuiltOutput.empty())
+        DeleteQuietly(State.RebuiltOutput);
+    State.RebuiltOutput.clear();
+    PlatformTakeError();
+}
+
 // The rebuilt versions are temporary files of ours; while a record is processed they are named
-// in the state, so that an abort removes them too.
+// in the state, so that an abort removes them too. A chain that goes on reads the previous
+// version through the handle that wrote it, and deletes it once the next one is made.
 static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
 {
     bool Fresh = !Source.HaveOutput;
-    State.RebuiltInput = Fresh ? "" : Source.InputPath;
-    State.RebuiltOutput.clear();
     ReconstructRequest Request;
     Request.Variant = State.Variants[I];
     Request.DeltaPosition = State.DeltaPosition[I];
@@ -57,9 +78,19 @@ static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
     Request.WindowLength = State.VariantWindowLength[I];
     // An old file on disk may be any version; an output of ours is the one the chain made.
     Request.VerifyOld = Request.MissingAllowed = Fresh;
-    bool Made = ReconstructFile(Request, State.RebuiltOutput);
-    if (Made)
-        Source.OutputPath = State.RebuiltOutput;
+    Request.OldIsOpen = !Fresh;
+    if (!Fresh) {
+        State.SourceFile = State.RecordOutput;
+        State.SourceOpen = true;
+        State.RecordOutput = FileObject();
+        State.RebuiltInput = State.RebuiltOutput;
+        State.RebuiltOutput.clear();
+    }
+    bool Made = ReconstructFile(Request, State.RecordOutput, State.RebuiltOutput);
+    if (!Fresh) {
+        DeleteQuietly(State.RebuiltInput);
+        State.RebuiltInput.clear();
+    }
     return Made;
 }
 
@@ -77,13 +108,8 @@ static void RunChain(FileSource& Source)
             Source.InputPath = State.TargetPath + "\\" + State.BackupDirName + "\\" + State.VariantNames[I];
             Ok = Reconstruct(Source, I, ResultSize);
         }
-        if (!Ok)
-            continue;
-        if (Source.HaveOutput)
-            DeleteQuietly(Source.InputPath);
-        State.RebuiltInput.clear();
-        Source.HaveOutput = true;
-        Source.InputPath = Source.OutputPath;
+        if (Ok)
+            Source.HaveOutput = true;
     }
 }
 
@@ -93,16 +119,11 @@ static bool PlaceOutput(const FileSource& Source, PassKind Kind)
 {
     // The code taken here may be one the reconstruction's cleanup left (a sub-stream file it
     // could not delete); it says nothing about this file, whose checksum alone decides.
-    FileObject File;
-    PlatformOpenRead(File, Source.OutputPath);
     PlatformTakeError();
-    bool Match = WindowedCrcMatches(File, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
-    PlatformClose(File);
+    bool Match = WindowedCrcMatches(State.RecordOutput, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
     PlatformTakeError();
     if (!Match) {
-        if (!Source.NewAtSource)
-            DeleteQuietly(Source.OutputPath);
-        State.RebuiltOutput.clear();
+        DropOutput();
         if (Kind == PassKind::Probe)
             return false;
         AbortWithMessage(Msg::ChecksumMismatch);
@@ -112,12 +133,10 @@ static bool PlaceOutput(const FileSource& Source, PassKind Kind)
     if (Kind == PassKind::Apply) {
         if (State.MultiFileMode && !Source.NewAtSource)
             MoveToBackup(State.RecordPath);
-        if (Source.OutputPath != State.RecordPath)
-            CopyIntoPlace(Source.OutputPath, State.RecordPath);
+        if (!Source.NewAtSource || Source.SourcePath != State.RecordPath)
+            CopyIntoPlace(State.RecordOutput, State.RecordPath);
     }
-    if (!Source.NewAtSource)
-        DeleteQuietly(Source.OutputPath);
-    State.RebuiltOutput.clear();
+    DropOutput();
     return true;
 }
 
@@ -131,8 +150,8 @@ static bool ProcessPatchedFile(PassKind Kind)
     FileSource Source;
     Source.AlreadyUpdated = IsNewVersion(PathUnder(State.TargetBase, State.CurrentFileName));
     if (!Source.AlreadyUpdated) {
-        Source.OutputPath = PathUnder(State.TargetPath, State.CurrentFileName);
-        Source.NewAtSource = Source.HaveOutput = IsNewVersion(Source.OutputPath);
+        Source.SourcePath = PathUnder(State.TargetPath, State.CurrentFileName);
+        Source.NewAtSource = Source.HaveOutput = OpenIfNewVersion(Source.SourcePath, State.RecordOutput);
     }
     if (!Source.AlreadyUpdated && !Source.HaveOutput)
         RunChain(Source);

@@ -17,12 +17,31 @@ void InitTempDir()
         State.TempDir += '\\';
 }
 
-// The name is not reserved: the caller creates the file at once.
-std::string MakeTempName()
+// A name is taken by creating the file under it, never by testing it first: two runs sharing a
+// folder can then never both get it, and a link planted at a name leads nowhere. A name that
+// anything holds is passed over; other failures (no such folder) are retried under the next name,
+// but not forever.
+bool CreateUnderFirstFreeName(FileObject& File, NameMaker NameOf, const std::string& Base)
 {
-    for (int32_t N = 0;; N++) {
-        std::string Name = State.TempDir + "TWQ" + IntToDecimal(N) + ".tmp";
-        if (!PlatformFileExists(Name))
-            return Name;
+    int Failures = 0;
+    for (int32_t N = 0; Failures < TempNameAttempts; N++) {
+        std::string Name = NameOf(Base, N);
+        if (PlatformCreateNew(File, Name))
+            return true;
+        PlatformTakeError();
+        if (!PlatformNameTaken(Name))
+            Failures++;
     }
+    File = FileObject(); // the name tried last is someone else's: nobody may delete it as ours
+    return false;
+}
+
+static std::string TempName(const std::string& Folder, int32_t N)
+{
+    return Folder + "TWQ" + IntToDecimal(N) + ".tmp";
+}
+
+bool CreateTempFile(FileObject& File)
+{
+    return CreateUnderFirstFreeName(File, TempName, State.TempDir);
 }

@@ -140,8 +140,10 @@ struct ApplierState {
     FileObject SubStreamFiles[SubStreamCount]; // the cut sub-streams of the variant being applied
     bool SubStreamsOpen = false;               // the sub-stream files are ours to close and delete
     std::string PlacingPath;   // a new file being written beside its destination; gone after an abort
+    FileObject RecordOutput;   // the version a record has produced so far, or its new version found
+                               // at the source: open from its making or finding to its placing
     std::string RebuiltInput;  // a record's intermediate rebuilt version; gone after an abort
-    std::string RebuiltOutput; // a record's latest rebuilt version; gone after an abort
+    std::string RebuiltOutput; // RecordOutput's name when it is a rebuilt version; gone after an abort
 
     // Current record of the record stream.
     RecordFixedBlock Record;                       // the patched-file record's fixed block

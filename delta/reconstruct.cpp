@@ -12,11 +12,11 @@
 #include "platform/platform.h"
 #include "texts/window_ops.h"
 
-static bool OpenOldFile(const std::string& OldPath, bool MissingAllowed)
+static bool OpenOldFile(const ReconstructRequest& Request)
 {
-    if (!PlatformOpenRead(State.SourceFile, OldPath)) {
+    if (!Request.OldIsOpen && !PlatformOpenRead(State.SourceFile, Request.OldPath)) {
         PlatformTakeError();
-        if (!MissingAllowed)
+        if (!Request.MissingAllowed)
             AbortWithMessage(Msg::OpeningForPatchingFailed);
         return false;
     }
@@ -45,20 +45,13 @@ static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
     EmptyReadCache(SlotsOf(Decoder.OutputCache));
 }
 
-// A name can fail for reasons a fresh name cures (a directory in the way) and for reasons none
-// does (no temporary directory), so the retries are bounded.
 static void CreateOutput(std::string& OutputName)
 {
-    for (int Attempt = 0; Attempt < TempNameAttempts; Attempt++) {
-        OutputName = MakeTempName();
-        if (PlatformCreate(State.OutputFile, OutputName)) {
-            State.OutputOpen = true;
-            ResetOutput();
-            return;
-        }
-        PlatformTakeError();
-    }
-    AbortWithMessage(Msg::OpeningTempFileFailed);
+    if (!CreateTempFile(State.OutputFile))
+        AbortWithMessage(Msg::OpeningTempFileFailed);
+    State.OutputOpen = true;
+    OutputName = State.OutputFile.Path;
+    ResetOutput();
 }
 
 // Sub-stream 0 alone decides where the command list ends.
@@ -81,10 +74,12 @@ static void RunCommands()
     }
 }
 
-bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName)
+// The output is handed over open: whoever reads it next reads what was written, not whatever file
+// might bear its name by then.
+bool ReconstructFile(const ReconstructRequest& Request, FileObject& Output, std::string& OutputName)
 {
     PlatformTakeError();
-    bool Result = OpenOldFile(Request.OldPath, Request.MissingAllowed) && (!Request.VerifyOld || OldFileMatches(Request));
+    bool Result = OpenOldFile(Request) && (!Request.VerifyOld || OldFileMatches(Request));
     if (Result) {
         FixSettings(Request.Variant, Request.ResultSize);
         CreateOutput(OutputName);
@@ -92,6 +87,9 @@ bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName)
         RunCommands();
         if (!FlushOutput())
             AbortWithMessage(Msg::WritingPatchedFileFailed);
+        Output = State.OutputFile;
+        State.OutputFile = FileObject();
+        State.OutputOpen = false;
     }
     CloseWorkFiles();
     return Result;

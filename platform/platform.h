@@ -14,7 +14,9 @@
 
 // Files. Opening for reading lets other processes keep read and write access.
 bool PlatformOpenRead(FileObject& File, const std::string& Path);
-bool PlatformCreate(FileObject& File, const std::string& Path); // truncates; read and write
+// Creates a new file for reading and writing. Only a name that holds nothing is created, and never
+// through a link: a file, a directory or a link (even one leading nowhere) at the name makes it fail.
+bool PlatformCreateNew(FileObject& File, const std::string& Path);
 void PlatformClose(FileObject& File);                           // harmless on a closed file
 int32_t PlatformFileSize(FileObject& File);
 int32_t PlatformFilePosition(FileObject& File);
@@ -33,6 +35,7 @@ void PlatformSetError(int32_t Code);                       // leaves Code pendin
 constexpr size_t PlatformNameLimit = 255;
 bool PlatformFileExists(const std::string& Path); // a file, not a directory
 bool PlatformIsDirectory(const std::string& Path);
+bool PlatformNameTaken(const std::string& Path); // anything at all: a file, a directory, a link
 bool PlatformDeleteFile(const std::string& Path);
 bool PlatformMakeDirectory(const std::string& Path);
 bool PlatformMoveFile(const std::string& From, const std::string& To);    // fails when To exists

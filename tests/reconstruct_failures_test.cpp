@@ -93,13 +93,8 @@ const FailureCase FailureCases[] = {
      FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.OldMissing = true; }),
      Msg::OpeningForPatchingFailed, {}},
     {"OutputCannotBeCreated",
-     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2),
-                  [](DecoderCase& Case) { Case.DirectoriesInTempDir = {"TWQ1.tmp"}; }),
-     Msg::OpeningTempFileFailed, {"TWQ1.tmp"}},
-    {"SubStreamCannotBeCreated",
-     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2),
-                  [](DecoderCase& Case) { Case.DirectoriesInTempDir = {"TWQ4.tmp"}; }),
-     Msg::BufferingPatchDataFailed, {"TWQ1.tmp", "TWQ4.tmp"}}, // TWQ4.tmp is the directory in the way
+     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.TempDirGone = true; }),
+     Msg::OpeningTempFileFailed, {}},
 };
 
 static void PrintTo(const FailureCase& Case, std::ostream* Out)
@@ -175,6 +170,31 @@ TEST_P(OldFileChecks, DeclineWithoutMessage)
 
 INSTANTIATE_TEST_SUITE_P(Table, OldFileChecks, ::testing::ValuesIn(OldFileCheckCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Names that something already holds (a folder, a file, a link leading nowhere, as another run or
+// someone else may leave them) are passed over, and what holds them stays as it was.
+TEST_F(ReconstructTest, TakenTempNamesArePassedOver)
+{
+    DecoderCase Case = CaseFromCommands(Digits, {Copy(10, 0)}, SettingsOf(10, 10));
+    Case.DirectoriesInTempDir = {"TWQ1.tmp"};
+    Case.FilesInTempDir = {"TWQ2.tmp", "TWQ5.tmp"};
+#ifdef _WIN32
+    Case.FilesInTempDir.insert(Case.FilesInTempDir.end(), {"TWQ3.tmp", "TWQ7.tmp"}); // links need rights there
+#else
+    Case.LinksInTempDir = {"TWQ3.tmp", "TWQ7.tmp"};
+#endif
+    DecoderOutcome Outcome = Run(Case);
+    EXPECT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    ASSERT_TRUE(Outcome.Result);
+    EXPECT_EQ(Outcome.Output, Digits);
+    EXPECT_EQ(Outcome.OutputName, State.TempDir + "TWQ4.tmp");
+    // The payload is TWQ0.tmp; the sub-streams took TWQ6.tmp and TWQ8.tmp to TWQ10.tmp and are gone.
+    EXPECT_EQ(TempDirFiles(), (std::vector<std::string>{"TWQ1.tmp", "TWQ2.tmp", "TWQ3.tmp", "TWQ5.tmp", "TWQ7.tmp"}));
+    EXPECT_EQ(ReadBytes(State.TempDir + "TWQ2.tmp"), Bytes("TWQ2.tmp"));
+    EXPECT_EQ(ReadBytes(State.TempDir + "TWQ5.tmp"), Bytes("TWQ5.tmp"));
+    EXPECT_FALSE(Exists(ScratchDir + "TWQ3.tmp"));
+    EXPECT_FALSE(Exists(ScratchDir + "TWQ7.tmp"));
+}
 
 TEST_F(ReconstructTest, MissingOldFileMayBeDeclined)
 {

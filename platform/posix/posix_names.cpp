@@ -23,6 +23,13 @@ bool PlatformIsDirectory(const std::string& Path)
     return StatIs(Path, S_IFDIR);
 }
 
+// A link counts as itself, not as what it leads to.
+bool PlatformNameTaken(const std::string& Path)
+{
+    struct stat Info;
+    return lstat(NativePath(Path).c_str(), &Info) == 0;
+}
+
 bool PlatformDeleteFile(const std::string& Path)
 {
     if (!MayOperate())

@@ -19,6 +19,12 @@ bool PlatformIsDirectory(const std::string& Path)
     return Found != INVALID_FILE_ATTRIBUTES && (Found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The attributes of a reparse point are its own, not those of what it leads to.
+bool PlatformNameTaken(const std::string& Path)
+{
+    return Attributes(Path) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool PlatformDeleteFile(const std::string& Path)
 {
     return MayOperate() && (DeleteFileA(Path.c_str()) || FailWithLastError());

@@ -124,6 +124,52 @@ TEST_F(Console, SelfApplyingExecutableTakesOnlyATarget)
     EXPECT_EQ(ReadBytes(Target + "/a.txt"), Bytes(New));
 }
 
+// What another run or someone else left at the temporary names is passed over and kept as it is:
+// a file is not overwritten, and a link leads the run nowhere.
+TEST_F(Console, PlantedTemporaryNamesAreLeftAlone)
+{
+    WritePatch(Layout(), Patch);
+    WriteBytes(Temp + "/TWQ0.tmp", Bytes("someone else's"));
+    fs::create_symlink(Folder + "/escaped.bin", Temp + "/TWQ1.tmp");
+    ProgramResult R = Tarnwel({Patch, Target});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(ReadBytes(Target + "/a.txt"), Bytes(New));
+    EXPECT_EQ(ReadBytes(Temp + "/TWQ0.tmp"), Bytes("someone else's"));
+    EXPECT_FALSE(Exists(Folder + "/escaped.bin"));
+    EXPECT_EQ(ListFolder(Temp), (std::vector<std::string>{"TWQ0.tmp", "TWQ1.tmp"}));
+}
+
+// Two runs on two targets share the temporary folder (the default): neither may take a file of
+// the other's. A few pairs, each started at the same moment; files large enough that the runs overlap.
+TEST_F(Console, RunsSharingTheTemporaryFolderKeepToTheirOwnFiles)
+{
+    std::string Large(1 << 20, 'x');
+    for (size_t I = 0; I < Large.size(); I++)
+        Large[I] = (char)('a' + I * 7919 % 26);
+    std::string Larger = Large + "the new end";
+    PatchSpec S = Layout();
+    S.Records = {ChainRecord("big.bin", {Bytes(Large), Bytes(Larger)}), ChainRecord("a.txt", {Bytes(Old), Bytes(New)})};
+    WritePatch(S, Patch);
+    for (int Pair = 0; Pair < 5; Pair++) {
+        SCOPED_TRACE("pair " + std::to_string(Pair));
+        std::vector<ProgramCall> Calls;
+        for (const char* Name : {"/one", "/two"}) {
+            fs::remove_all(Folder + Name);
+            WriteBytes(Folder + Name + "/big.bin", Bytes(Large));
+            WriteBytes(Folder + Name + "/a.txt", Bytes(Old));
+            Calls.push_back({TARNWEL_BINARY, {Patch, Folder + Name}, "", {{"TMPDIR", Temp}}});
+        }
+        std::vector<ProgramResult> Results = RunTogether(Calls);
+        for (size_t Run = 0; Run < Calls.size(); Run++) {
+            const std::string& Target = Calls[Run].Arguments[1];
+            EXPECT_EQ(Results[Run].ExitCode, 0) << Results[Run].Out;
+            EXPECT_TRUE(ReadBytes(Target + "/big.bin") == Bytes(Larger)) << Target;
+            EXPECT_TRUE(ReadBytes(Target + "/a.txt") == Bytes(New)) << Target;
+        }
+        EXPECT_TRUE(ListFolder(Temp).empty());
+    }
+}
+
 TEST_F(Console, AbortedRunExitsWithTwo)
 {
     PatchSpec S = Layout();

@@ -112,7 +112,10 @@ void VerifyVariant(const FilePlan& Plan, int i)
     Request.WindowStart = State.VariantWindowStart[i];
     Request.WindowLength = State.VariantWindowLength[i];
     Request.VerifyOld = true;
-    if (!ReconstructFile(Request, Output))
+    FileObject Rebuilt;
+    bool Made = ReconstructFile(Request, Rebuilt, Output);
+    PlatformClose(Rebuilt);
+    if (!Made)
         Mismatch(What + " does not recognise its own old version \"" + Plan.Links[i].OldPath.string() + "\"");
     CheckSameFile(Output, Expected, What);
     if (i + 1 == Count)
