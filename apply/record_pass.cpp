@@ -2,6 +2,7 @@
 #include "apply/record_pass.h"
 
 #include "apply/file_ops.h"
+#include "apply/inside_target.h"
 #include "checksum/checksum.h"
 #include "container/abort.h"
 #include "container/record_stream.h"
@@ -194,6 +195,10 @@ bool RecordPass(PassKind Kind)
         uint8_t Type = ReadFileRecord();
         if (Type == RecordEnd)
             return true;
+        // A folder inside the target that leads out of it makes the patch unusable here; every
+        // pass refuses it before it touches the record's files.
+        if (State.MultiFileMode && !RecordStaysInsideTarget())
+            AbortWithMessage(Msg::PatchDamaged);
         if (Type == RecordPatched && !ProcessPatchedFile(Kind))
             return false;
         if (Type == RecordEmbedded) {

@@ -36,10 +36,15 @@ constexpr size_t PlatformNameLimit = 255;
 bool PlatformFileExists(const std::string& Path); // a file, not a directory
 bool PlatformIsDirectory(const std::string& Path);
 bool PlatformNameTaken(const std::string& Path); // anything at all: a file, a directory, a link
+bool PlatformIsLink(const std::string& Path);    // a symbolic link, or on Windows any reparse point
+// The path with every link on it followed, in the system's own form; empty when it names nothing
+// or the system cannot say.
+std::string PlatformRealPath(const std::string& Path);
 bool PlatformDeleteFile(const std::string& Path);
 bool PlatformMakeDirectory(const std::string& Path);
 bool PlatformMoveFile(const std::string& From, const std::string& To);    // fails when To exists
-bool PlatformReplaceFile(const std::string& From, const std::string& To); // replaces To at once
+// Replaces To at once. On Windows a reparse point at To is refused rather than replaced.
+bool PlatformReplaceFile(const std::string& From, const std::string& To);
 
 // A directory's entries, "." and ".." included as listed: sorted by name on POSIX, in the file
 // system's own order on Windows.

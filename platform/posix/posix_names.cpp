@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_layer.h"
@@ -28,6 +29,22 @@ bool PlatformNameTaken(const std::string& Path)
 {
     struct stat Info;
     return lstat(NativePath(Path).c_str(), &Info) == 0;
+}
+
+bool PlatformIsLink(const std::string& Path)
+{
+    struct stat Info;
+    return lstat(NativePath(Path).c_str(), &Info) == 0 && S_ISLNK(Info.st_mode);
+}
+
+std::string PlatformRealPath(const std::string& Path)
+{
+    char* Real = realpath(NativePath(Path).c_str(), nullptr);
+    if (Real == nullptr)
+        return std::string();
+    std::string Result = Real;
+    std::free(Real);
+    return Result;
 }
 
 bool PlatformDeleteFile(const std::string& Path)

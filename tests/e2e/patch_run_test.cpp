@@ -379,6 +379,57 @@ TEST_F(PatchRun, RefusedNamesLeaveTheTreeUnchanged)
     }
 }
 
+// A folder link inside the target that leads out of it would take the run's files, backups and
+// folders with it: refused before anything changes. A link that stays inside is followed, and a
+// link planted at a name the run creates leads it nowhere.
+TEST_F(PatchRun, LinksLeadingOutOfTheTargetAreRefused)
+{
+    struct Case {
+        const char* Name;
+        const char* LinkAt;   // under the target
+        const char* LinkTo;   // under the scratch folder
+        bool Refused;
+    };
+    const Case Cases[] = {
+        {"record folder leads out", "bin", "outside", true},
+        {"record folder leads nowhere", "bin", "missing", true},
+        {"backup folder leads out", "backup", "outside", true},
+        {"backup subfolder leads out", "backup/bin", "outside", true},
+        {"record folder leads inside", "bin", "app/real-bin", false},
+        {"placing name leads out", "a.txt.~tw0", "outside/victim.txt", false},
+        {"temporary name leads out", "", "outside/victim.tmp", false},
+    };
+    WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)}), ChainRecord("bin\\a.dll", {Bytes(V1), Bytes(V3)})}),
+               State.PatchPath);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove_all(Target);
+        fs::remove_all(Folder + "/outside");
+        fs::remove_all(Temp);
+        fs::create_directories(Temp);
+        Plant({{"a.txt", V1}, {"real-bin/a.dll", V1}}, Target);
+        if (std::string(C.LinkAt) != "bin")
+            Plant({{"bin/a.dll", V1}}, Target);
+        Plant({{"a.dll", V1}}, Folder + "/outside");
+        if (*C.LinkAt) {
+            fs::create_directories(fs::path(Target + "/" + C.LinkAt).parent_path());
+            fs::create_symlink(Folder + "/" + C.LinkTo, Target + "/" + C.LinkAt);
+        } else {
+            fs::create_symlink(Folder + "/" + C.LinkTo, Temp + "/TWQ0.tmp");
+        }
+        if (C.Refused) {
+            EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
+            EXPECT_TRUE(ReadBytes(Target + "/a.txt") == Bytes(V1));
+            EXPECT_FALSE(Exists(Target + "/backup/a.txt"));
+        } else {
+            EXPECT_EQ(Run(), "");
+            EXPECT_TRUE(ReadBytes(Target + "/a.txt") == Bytes(V2));
+            EXPECT_TRUE(ReadBytes(Target + "/bin/a.dll") == Bytes(V3));
+        }
+        EXPECT_EQ(Read(Folder + "/outside"), (Tree{{"a.dll", V1}}));
+    }
+}
+
 TEST_F(PatchRun, BackupFolderThatIsTheTargetNeverDeletesTheFile)
 {
     for (const char* Name : {"", "."}) {
