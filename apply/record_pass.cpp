@@ -19,6 +19,7 @@ struct FileSource {
     bool AlreadyUpdated = false; // the file at its place already is the new version
     bool NewAtSource = false;    // the file under TargetPath already is the new version
     bool HaveOutput = false;     // RecordOutput holds the new or an intermediate version
+    bool Oversized = false;      // a delta of the chain would have made a version too large
     std::string InputPath;       // the old file the chain tries next
     std::string SourcePath;      // the file under TargetPath, which may be the new version
 };
@@ -67,7 +68,7 @@ static void DropOutput()
 // The rebuilt versions are temporary files of ours; while a record is processed they are named
 // in the state, so that an abort removes them too. A chain that goes on reads the previous
 // version through the handle that wrote it, and deletes it once the next one is made.
-static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
+static RebuildResult Reconstruct(FileSource& Source, int I, int32_t ResultSize)
 {
     bool Fresh = !Source.HaveOutput;
     ReconstructRequest Request;
@@ -87,16 +88,17 @@ static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
         State.RebuiltInput = State.RebuiltOutput;
         State.RebuiltOutput.clear();
     }
-    bool Made = ReconstructFile(Request, State.RecordOutput, State.RebuiltOutput);
+    RebuildResult Result = ReconstructFile(Request, State.RecordOutput, State.RebuiltOutput);
     if (!Fresh) {
         DeleteQuietly(State.RebuiltInput);
         State.RebuiltInput.clear();
     }
-    return Made;
+    return Result;
 }
 
 // Walks the chain from the first variant whose old file (at its place or in the backup folder)
-// matches; every later variant is then applied to the previous output.
+// matches; every later variant is then applied to the previous output. A version that would grow
+// too large ends the chain: nothing made from it could be the new version.
 static void RunChain(FileSource& Source)
 {
     int Count = State.Record.VariantCount;
@@ -104,14 +106,27 @@ static void RunChain(FileSource& Source)
         int32_t ResultSize = I == Count - 1 ? State.Record.NewSize : State.Variants[I + 1].OldSize;
         if (!Source.HaveOutput)
             Source.InputPath = PathUnder(State.TargetPath, State.VariantNames[I]);
-        bool Ok = Reconstruct(Source, I, ResultSize);
-        if (!Ok) {
+        RebuildResult Result = Reconstruct(Source, I, ResultSize);
+        if (Result == RebuildResult::Declined) {
             Source.InputPath = State.TargetPath + "\\" + State.BackupDirName + "\\" + State.VariantNames[I];
-            Ok = Reconstruct(Source, I, ResultSize);
+            Result = Reconstruct(Source, I, ResultSize);
         }
-        if (Ok)
+        Source.Oversized = Result == RebuildResult::Oversized;
+        if (Source.Oversized) {
+            Source.HaveOutput = false;
+            return;
+        }
+        if (Result == RebuildResult::Made)
             Source.HaveOutput = true;
     }
+}
+
+// A produced file that is not the new version: a probe says no, any other pass ends the run.
+static bool RefuseMismatch(PassKind Kind)
+{
+    if (Kind == PassKind::Probe)
+        return false;
+    AbortWithMessage(Msg::ChecksumMismatch);
 }
 
 // Verifies the produced file and, in the apply pass, puts it in place. False only when a probe
@@ -125,9 +140,7 @@ static bool PlaceOutput(const FileSource& Source, PassKind Kind)
     PlatformTakeError();
     if (!Match) {
         DropOutput();
-        if (Kind == PassKind::Probe)
-            return false;
-        AbortWithMessage(Msg::ChecksumMismatch);
+        return RefuseMismatch(Kind);
     }
     // A single-file patch keeps no backup: its old file stays in place until the new version,
     // complete beside it, is renamed over it.
@@ -156,6 +169,9 @@ static bool ProcessPatchedFile(PassKind Kind)
     }
     if (!Source.AlreadyUpdated && !Source.HaveOutput)
         RunChain(Source);
+    // An oversized version ends as a finished one would have: its checksum could never match.
+    if (Source.Oversized)
+        return RefuseMismatch(Kind);
     if (Source.HaveOutput) {
         if (!PlaceOutput(Source, Kind))
             return false;

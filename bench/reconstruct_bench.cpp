@@ -344,7 +344,7 @@ static double Rebuild(const std::string& Dir, const SourceVariant& Variant, int3
     std::string OutputName;
     FileObject Output;
     auto Start = std::chrono::steady_clock::now();
-    bool Done = ReconstructFile(Request, Output, OutputName);
+    bool Done = ReconstructFile(Request, Output, OutputName) == RebuildResult::Made;
     double Taken = Seconds(Start);
     PlatformClose(Output);
     PlatformClose(State.PayloadBuffer);

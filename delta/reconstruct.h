@@ -21,13 +21,18 @@ struct ReconstructRequest {
     bool MissingAllowed = false; // a missing old file is declined instead of ending the run
 };
 
-// Returns false when the old file is missing (MissingAllowed) or is not this variant (VerifyOld);
-// aborts the run on a corrupt delta or a failing file. After a true result Output holds the new
-// version, open for reading and writing, and the payload stands just after the variant's delta;
-// after a false one no output exists and the payload has not moved. OutputName names the output
-// from its creation on, so that an abort on the way can delete it. The old file is closed in
-// every case.
-bool ReconstructFile(const ReconstructRequest& Request, FileObject& Output, std::string& OutputName);
+enum class RebuildResult {
+    Declined,  // the old file is missing (MissingAllowed) or is not this variant (VerifyOld)
+    Made,      // the next version is made
+    Oversized, // the delta would make the next version larger than ResultSize: never the right one
+};
+
+// Aborts the run on a corrupt delta or a failing file. After Made, Output holds the new version,
+// open for reading and writing, and the payload stands just after the variant's delta; after
+// Declined no output exists and the payload has not moved; after Oversized the output is deleted
+// again. OutputName names the output from its creation on, so that an abort on the way can delete
+// it. The old file is closed in every case.
+RebuildResult ReconstructFile(const ReconstructRequest& Request, FileObject& Output, std::string& OutputName);
 
 // Appends Count bytes of the combined source at Position (old file below its size, the output
 // from there on) to the output; false when a read or a write fails.

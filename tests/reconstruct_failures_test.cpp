@@ -117,6 +117,56 @@ TEST_P(Failures, EndTheRunWithTheirMessage)
 INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(FailureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A delta that asks for a larger version than the size its result must have can never make the
+// right file, and a small delta could fill the disk: it stops before the output passes that size,
+// without a message (the caller decides), and leaves nothing behind.
+struct OversizeCase {
+    const char* Name;
+    std::vector<DeltaCommand> Commands;
+    int32_t ResultSize;
+};
+
+const OversizeCase OversizeCases[] = {
+    {"LiteralPastTheSize", {PlainLiteral(Digits, 255)}, 9},
+    {"CopyPastTheSize", {Copy(10, 0)}, 9},
+    {"TailPastTheSize", {Copy(8, 0, {1, 2})}, 9},
+    {"LaterCommandPastTheSize", {Copy(5, 0), Copy(5, 0)}, 9},
+    // One byte, then a copy of the output onto itself: it would repeat that byte 60000 times.
+    {"OutputCopiedOntoItself", {PlainLiteral(Bytes("x"), 255), Copy(60000, 10)}, 300},
+};
+
+static void PrintTo(const OversizeCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class Oversized : public ReconstructTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(Oversized, StopsBeforeTheSizeIsPassed)
+{
+    const OversizeCase& C = GetParam();
+    DecoderOutcome Outcome = Run(CaseFromCommands(Digits, C.Commands, SettingsOf(10, C.ResultSize)));
+    EXPECT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    EXPECT_TRUE(Outcome.Oversized);
+    EXPECT_FALSE(Outcome.Result);
+    EXPECT_EQ(Outcome.OutputName, "");
+    EXPECT_EQ(Outcome.PositionAfter, Outcome.PayloadEnd);
+    EXPECT_FALSE(State.SourceOpen || State.OutputOpen || State.SubStreamsOpen);
+    EXPECT_EQ(TempDirFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Oversized, ::testing::ValuesIn(OversizeCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ReconstructTest, ResultOfExactlyTheSizeIsMade)
+{
+    DecoderOutcome Outcome = Run(CaseFromCommands(Digits, {Copy(8, 0, {1, 2})}, SettingsOf(10, 10)));
+    EXPECT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    EXPECT_TRUE(Outcome.Result);
+    EXPECT_FALSE(Outcome.Oversized);
+    EXPECT_EQ(Outcome.Output, Bytes("012345679;")); // the tail adds 1 and 2 to "89"
+}
+
 struct OldFileCheck {
     const char* Name;
     int32_t OldSize;

@@ -14,6 +14,7 @@
 #include "core/applier_state.h"
 #include "platform/platform.h"
 #include "shell/run_starter.h"
+#include "tests/support/decoder_harness.h"
 #include "tests/support/delta_fixtures.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
@@ -440,6 +441,43 @@ TEST_F(PatchRun, BackupFolderThatIsTheTargetNeverDeletesTheFile)
         Plant({{"a.txt", V1}}, Target);
         EXPECT_EQ(Run(), Line(Msg::BackupMoveDenied)) << "'" << Name << "'";
         EXPECT_EQ(Read(Target), (Tree{{"a.txt", V1}}));
+    }
+}
+
+// A patch of a few hundred bytes whose delta would rebuild a 2 GiB file, and a chain whose first
+// delta makes a larger version than the next one accepts: each rebuild stops as soon as it would
+// pass the size its result must have, the run ends as the checksum mismatch of the finished file
+// would have ended it, and nothing is left in the temporary folder.
+TEST_F(PatchRun, OversizedRebuildsAreRefusedWithNothingLeft)
+{
+    // Numbers of four bytes, and so copies of 2 GiB, need an old file above 16 MiB.
+    const std::vector<uint8_t> Large(16 * 1024 * 1024 + 1, 'o');
+    const std::vector<uint8_t> New = Bytes(V3);
+    RecordSpec Bomb = ChainRecord("big.bin", {Large, New});
+    Bomb.Patched.Variants[0] = CommandVariant("", Large, {PlainLiteral(Bytes("x"), 255), Copy(0x7FFF0000, (int32_t)Large.size())},
+                                              (int32_t)New.size());
+    RecordSpec Chain = ChainRecord("a.txt", {Bytes(V1), Bytes(V2), New});
+    Chain.Patched.Variants[0] = LiteralVariant("", Bytes(V1), Bytes(V2 + "and more than the next variant takes"));
+    struct Case {
+        const char* Name;
+        RecordSpec Record;
+        Tree Files;
+    };
+    const Case Cases[] = {
+        {"a 2 GiB rebuild", Bomb, {{"big.bin", std::string(Large.begin(), Large.end())}}},
+        {"an intermediate version too large", Chain, {{"a.txt", V1}}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WritePatch(MultiPatch({C.Record}), State.PatchPath);
+        fs::remove_all(Target);
+        Plant(C.Files, Target);
+        EXPECT_FALSE(Pass(PassKind::Probe));
+        Cleanup();
+        EXPECT_TRUE(ListFolder(Temp).empty());
+        EXPECT_EQ(Run(), Line(Msg::ChecksumMismatch));
+        EXPECT_TRUE(Read(Target) == C.Files);
+        EXPECT_TRUE(ListFolder(Temp).empty());
     }
 }
 

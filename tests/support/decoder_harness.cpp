@@ -108,7 +108,9 @@ DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir
     PlatformFailAfter(Case.FailAfter);
     try {
         FileObject Output;
-        Outcome.Result = ReconstructFile(Request, Output, Outcome.OutputName);
+        RebuildResult Result = ReconstructFile(Request, Output, Outcome.OutputName);
+        Outcome.Result = Result == RebuildResult::Made;
+        Outcome.Oversized = Result == RebuildResult::Oversized;
         Outcome.OutputOpen = Output.IsOpen;
         PlatformClose(Output);
     } catch (const PatchAbort& Abort) {

@@ -32,7 +32,8 @@ struct DecoderCase {
 };
 
 struct DecoderOutcome {
-    bool Result = false;
+    bool Result = false;            // the next version was made
+    bool Oversized = false;         // the delta asked for a larger version than ResultSize
     int Message = -1;               // catalogue message the run ended with, -1 when it did not end
     std::string AbortText;
     std::vector<uint8_t> Output;    // the rebuilt file after a true result

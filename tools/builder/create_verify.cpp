@@ -113,10 +113,12 @@ void VerifyVariant(const FilePlan& Plan, int i)
     Request.WindowLength = State.VariantWindowLength[i];
     Request.VerifyOld = true;
     FileObject Rebuilt;
-    bool Made = ReconstructFile(Request, Rebuilt, Output);
+    RebuildResult Result = ReconstructFile(Request, Rebuilt, Output);
     PlatformClose(Rebuilt);
-    if (!Made)
+    if (Result == RebuildResult::Declined)
         Mismatch(What + " does not recognise its own old version \"" + Plan.Links[i].OldPath.string() + "\"");
+    if (Result == RebuildResult::Oversized)
+        Mismatch(What + " rebuilds a file larger than \"" + Expected.string() + "\"");
     CheckSameFile(Output, Expected, What);
     if (i + 1 == Count)
         CheckNewCrc(Output, Plan);
