@@ -5,6 +5,7 @@
 #include "apply/inside_target.h"
 #include "checksum/checksum.h"
 #include "container/abort.h"
+#include "container/patch_block.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
@@ -191,21 +192,25 @@ static bool ProcessPatchedFile(PassKind Kind)
     return true;
 }
 
-// The content is written in the apply pass and stepped over in the others. A negative size would
-// step backwards, so that the stream could run in a circle.
+// The content is written in the apply pass and stepped over in the others. Every pass refuses a
+// content that does not lie within the payload, before the apply pass moves anything: a negative
+// size would step backwards, so that the stream could run in a circle, and one that runs past the
+// end (or past the largest position) would let a check pass step somewhere the apply pass cannot
+// read from.
 static void HandleEmbeddedFile(PassKind Kind)
 {
-    if (State.EmbeddedSize < 0)
+    int64_t End = (int64_t)PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize;
+    if (State.EmbeddedSize < 0 || End > PlatformFileSize(State.PayloadBuffer))
         AbortWithMessage(Msg::PatchDamaged);
     if (Kind == PassKind::Apply)
         WriteEmbeddedFile();
     else
-        PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize);
+        SeekPayload((int32_t)End);
 }
 
 bool RecordPass(PassKind Kind)
 {
-    PlatformSeek(State.PayloadBuffer, State.StreamStart);
+    SeekPayload(State.StreamStart);
     for (;;) {
         PumpMessages();
         uint8_t Type = ReadFileRecord();

@@ -24,6 +24,8 @@ bool ReadBlock(FileObject& File, void* Buffer, int32_t Count);
 // The same from Position on, without a seek of its own; the file's position is left undefined.
 bool ReadBlockAt(FileObject& File, int32_t Position, void* Buffer, int32_t Count);
 bool WriteBlock(FileObject& File, const void* Buffer, int32_t Count);
+// Sets the payload's position; one it cannot take ends the run with message 0 at once.
+void SeekPayload(int32_t Position);
 void ReadPayload(void* Buffer, int32_t Count);
 std::string ReadPayloadString();
 void CreatePayloadBuffer();

@@ -69,7 +69,7 @@ static void StepOverDeltaData(const SourceVariant& Variant)
     }
     if (Position > INT32_MAX)
         AbortWithMessage(Msg::PatchDamaged);
-    PlatformSeek(State.PayloadBuffer, (int32_t)Position);
+    SeekPayload((int32_t)Position);
 }
 
 static void ReadVariant(int I)

@@ -44,7 +44,7 @@ void CutSubStreams(int32_t DeltaPosition, const int32_t* StreamLengths)
     for (FileObject& File : State.SubStreamFiles)
         File = FileObject();
     State.SubStreamsOpen = true;
-    PlatformSeek(State.PayloadBuffer, DeltaPosition);
+    SeekPayload(DeltaPosition);
     for (int I = 0; I < SubStreamCount; I++)
         if (!ExtractSubStream(StreamLengths[I], State.SubStreamFiles[I]))
             AbortWithMessage(Msg::BufferingPatchDataFailed);

@@ -12,6 +12,7 @@
 #include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
+#include "core/patch_abort.h"
 #include "platform/platform.h"
 #include "shell/run_starter.h"
 #include "tests/support/decoder_harness.h"
@@ -481,14 +482,34 @@ TEST_F(PatchRun, OversizedRebuildsAreRefusedWithNothingLeft)
     }
 }
 
-TEST_F(PatchRun, NegativeEmbeddedSizeIsRefused)
+// An embedded size whose content does not lie within the payload: negative, running past its end,
+// or so large that position and size pass the largest position. The content is one byte that
+// reads as the end record, so a pass that stepped nowhere would find a well-formed stream behind
+// it. Every pass refuses the record with message 0; the apply pass leaves the file at the
+// record's name where it is.
+TEST_F(PatchRun, EmbeddedSizesOutsideThePayloadAreRefusedInEveryPass)
 {
-    RecordSpec Record = EmbeddedRecord("e", "abc");
-    Record.Embedded.OverrideSize = true;
-    Record.Embedded.Size = -20;
-    WritePatch(MultiPatch({Record}), State.PatchPath);
-    EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
-    EXPECT_TRUE(Read(Target).empty());
+    for (int32_t Size : {-20, 1000, INT32_MAX}) {
+        SCOPED_TRACE(Size);
+        RecordSpec Record = EmbeddedRecord("e", std::string(1, '\0'));
+        Record.Embedded.OverrideSize = true;
+        Record.Embedded.Size = Size;
+        WritePatch(MultiPatch({Record}), State.PatchPath);
+        fs::remove_all(Target);
+        Plant({{"e", "the file before"}}, Target);
+        for (PassKind Kind : {PassKind::Probe, PassKind::Check, PassKind::Apply}) {
+            int Message = -1;
+            try {
+                Pass(Kind);
+            } catch (const PatchAbort& Abort) {
+                Message = Abort.Message;
+            }
+            EXPECT_EQ(Message, Msg::PatchDamaged) << "pass " << (int)Kind;
+        }
+        EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
+        EXPECT_TRUE(Read(Target) == (Tree{{"e", "the file before"}}));
+        EXPECT_TRUE(ListFolder(Temp).empty());
+    }
 }
 
 } // namespace
