@@ -6,6 +6,7 @@
 #include "checksum/checksum.h"
 #include "container/abort.h"
 #include "container/patch_block.h"
+#include "container/record_names.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
@@ -211,6 +212,7 @@ static void HandleEmbeddedFile(PassKind Kind)
 bool RecordPass(PassKind Kind)
 {
     SeekPayload(State.StreamStart);
+    ForgetRecordNames();
     for (;;) {
         PumpMessages();
         uint8_t Type = ReadFileRecord();
@@ -220,6 +222,9 @@ bool RecordPass(PassKind Kind)
         // pass refuses it before it touches the record's files.
         if (State.MultiFileMode && !RecordStaysInsideTarget())
             AbortWithMessage(Msg::PatchDamaged);
+        // A name used twice is refused by the passes that come before the apply pass.
+        if (State.MultiFileMode && Kind != PassKind::Apply)
+            NoteRecordName();
         if (Type == RecordPatched && !ProcessPatchedFile(Kind))
             return false;
         if (Type == RecordEmbedded) {

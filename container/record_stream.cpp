@@ -50,6 +50,7 @@ static void ReadSourceVariant(SourceVariant& Variant)
 // A name that would reach outside the target, or a device, refuses the whole patch.
 static std::string ReadFileName()
 {
+    State.NamePosition = PlatformFilePosition(State.PayloadBuffer);
     std::string Name = ReadPayloadString();
     if (!IsAcceptableName(Name))
         AbortWithMessage(Msg::PatchDamaged);

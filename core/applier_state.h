@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "core/file_object.h"
 #include "core/patch_format.h"
@@ -153,6 +154,8 @@ struct ApplierState {
     int32_t CrcWindowLength = 0;                   // 0 when it leaves out none
     bool FileOptional = false;                     // the software works without this file
     std::string CurrentFileName;                   // the record's name ("%m"); TargetPath in single-file mode
+    int32_t NamePosition = 0;                      // PayloadBuffer position of the record's stored name
+    std::unordered_multimap<uint32_t, int32_t> SeenNames; // the names of a pass so far: hash, NamePosition
     std::string RecordPath;                        // where the patched file belongs under TargetBase
     std::string EmbeddedPath;                      // where the embedded file belongs under TargetBase
     int32_t EmbeddedSize = 0;                      // bytes of the embedded file's content

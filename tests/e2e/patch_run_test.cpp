@@ -381,6 +381,43 @@ TEST_F(PatchRun, RefusedNamesLeaveTheTreeUnchanged)
     }
 }
 
+// Two records that name one file (as Windows compares names: any case, either separator) would
+// let the second rebuild from the backup of the first and then replace that backup: the original
+// would be gone. The check pass refuses such a patch before anything changes. Names that merely
+// share a hash of their folded form, COUQYRPK.DLL and 8IF4E297.DLL, are two files and go through.
+TEST_F(PatchRun, RecordsNamingOneFileTwiceAreRefused)
+{
+    struct Case {
+        const char* Name;
+        std::vector<RecordSpec> Records;
+        bool Refused;
+    };
+    const Case Cases[] = {
+        {"other case", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), ChainRecord("SUB\\A.TXT", {Bytes(V1), Bytes(V3)})}, true},
+        {"other separator", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), ChainRecord("sub/a.txt", {Bytes(V1), Bytes(V3)})}, true},
+        {"embedded after patched", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), EmbeddedRecord("Sub/A.txt", "x")}, true},
+        {"patched after embedded", {EmbeddedRecord("new.txt", "x"), ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}),
+                                    EmbeddedRecord("NEW.TXT", "y")}, true},
+        {"a longer name", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), EmbeddedRecord("sub\\a.txt2", "x")}, false},
+        {"names that share a hash",
+         {ChainRecord("COUQYRPK.DLL", {Bytes(V1), Bytes(V2)}), ChainRecord("8IF4E297.DLL", {Bytes(V1), Bytes(V3)})}, false},
+    };
+    const Tree Before = {{"sub/a.txt", V1}, {"COUQYRPK.DLL", V1}, {"8IF4E297.DLL", V1}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WritePatch(MultiPatch(C.Records), State.PatchPath);
+        fs::remove_all(Target);
+        Plant(Before, Target);
+        EXPECT_EQ(Run(), C.Refused ? Line(Msg::PatchDamaged) : "");
+        if (C.Refused) {
+            EXPECT_TRUE(Read(Target) == Before);
+        } else {
+            EXPECT_TRUE(Read(Target) != Before);
+        }
+        EXPECT_TRUE(ListFolder(Temp).empty());
+    }
+}
+
 // A folder link inside the target that leads out of it would take the run's files, backups and
 // folders with it: refused before anything changes. A link that stays inside is followed, and a
 // link planted at a name the run creates leads it nowhere.
