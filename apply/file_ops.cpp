@@ -83,6 +83,21 @@ std::string PlacingName(const std::string& Destination, int32_t N)
     return Destination.substr(0, NameStart + Keep) + Suffix;
 }
 
+// A run that was killed while it placed a file leaves the file it was writing behind. Before the
+// destination is placed again, every placing name of it that holds a file or a link is cleared,
+// up to the first name that holds nothing: only names of our own making, never a folder.
+static void RemovePlacingLeftovers(const std::string& Destination)
+{
+    for (int32_t N = 0;; N++) {
+        std::string Name = PlacingName(Destination, N);
+        if (!PlatformNameTaken(Name))
+            break;
+        if (!PlatformIsDirectory(Name))
+            PlatformDeleteFile(Name);
+    }
+    PlatformTakeError();
+}
+
 // The new content is written beside the destination, under the first placing name that nothing
 // holds, and renamed over the destination only when it is complete.
 static bool CreatePlacingFile(const std::string& Destination)
@@ -118,6 +133,7 @@ static bool PlaceNewFile(FileObject& From, int32_t Size, const std::string& Dest
                          Msg::Id ShortRead)
 {
     MakeDirectories(Destination);
+    RemovePlacingLeftovers(Destination);
     if (!CreatePlacingFile(Destination))
         return false;
     uint8_t Buffer[CopyPiece];
