@@ -32,6 +32,14 @@ bool FlushOutput()
     return true;
 }
 
+bool OutputFits(int64_t Count)
+{
+    if (OutputSize() + Count <= State.Decoder.ResultSize)
+        return true;
+    State.Decoder.Oversized = true;
+    return false;
+}
+
 // The output never grows past the largest size a file position can express.
 int32_t OutputRoom()
 {

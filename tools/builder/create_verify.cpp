@@ -112,8 +112,13 @@ void VerifyVariant(const FilePlan& Plan, int i)
     Request.WindowStart = State.VariantWindowStart[i];
     Request.WindowLength = State.VariantWindowLength[i];
     Request.VerifyOld = true;
-    if (!ReconstructFile(Request, Output))
+    FileObject Rebuilt;
+    RebuildResult Result = ReconstructFile(Request, Rebuilt, Output);
+    PlatformClose(Rebuilt);
+    if (Result == RebuildResult::Declined)
         Mismatch(What + " does not recognise its own old version \"" + Plan.Links[i].OldPath.string() + "\"");
+    if (Result == RebuildResult::Oversized)
+        Mismatch(What + " rebuilds a file larger than \"" + Expected.string() + "\"");
     CheckSameFile(Output, Expected, What);
     if (i + 1 == Count)
         CheckNewCrc(Output, Plan);
