@@ -90,7 +90,7 @@ public:
 
     std::string Listing()
     {
-        ProgramResult Result = Build({"list", Out});
+        ProgramResult Result = Build({"list", "--verbose", Out});
         EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
         return Result.Out;
     }
