@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything, then runs the tests: the include check of the layer order, the check that
-# configuring a build says nothing meaningless, natively, the 64-bit Windows build under Wine
+# configuring a build says nothing meaningless, natively, the bundled example as the README
+# starts it, the 64-bit Windows build under Wine
 # (its unit tests, whole runs of the console tarnwel-cli.exe, then the windowed tarnwel.exe
 # worked through its window on a virtual display), and the 32-bit Windows build where a 32-bit
 # Windows program can run. Prints a summary with the counts of every step and a closing total;
@@ -64,6 +65,7 @@ ctest_in() { # BUILD DIRECTORY
 run_step "layer order" bash scripts/check-layers.sh
 run_step "configure output" bash scripts/check-configure.sh
 run_step native ctest_in build
+run_step "bundled example" bash tests/check_demo.sh
 run_step "Windows 64-bit under Wine" ctest_in build-win64
 run_step "Windows 64-bit end to end under Wine" bash tests/windows/run_e2e.sh
 run_step "Windows 64-bit window under Wine" bash tests/windows/run_gui.sh
