@@ -88,6 +88,7 @@ struct DecoderState {
     int32_t CommandBytesLeft = 0; // bytes of sub-stream 0 not yet consumed
     int32_t NumberRange = 0;      // largest value a number may need; fixes its width
     int32_t BaseSize = 0;         // size of the old file; positions at or above it address the output
+    int32_t ResultSize = 0;       // bytes the reconstruction is to produce, for its progress report
     bool AddDeltas = false;       // tails are added to the source rather than taken plain
     int32_t LengthReuse = 0;      // copy commands that share one tail length
     int32_t BlockSize = 0;        // largest literal piece, 0 to 255

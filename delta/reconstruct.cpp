@@ -41,6 +41,7 @@ static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
     Decoder.CommandBytesLeft = Variant.StreamLengths[NumberStream];
     Decoder.LengthReuse = Variant.LengthReuse;
     Decoder.BlockSize = Variant.BlockSize;
+    Decoder.ResultSize = ResultSize;
     EmptyReadCache(SlotsOf(Decoder.OldCache));
     EmptyReadCache(SlotsOf(Decoder.OutputCache));
 }
