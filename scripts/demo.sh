@@ -15,8 +15,15 @@ rm -rf "$work"
 mkdir -p "$work"
 
 step() { printf '\n== %s\n' "$*"; }
-# Shows a command as it is typed, then runs it.
-run() { printf '$ %s\n' "$*"; "$@"; }
+# Shows a command as it would be typed, then runs it.
+run() {
+  local word shown=()
+  for word; do
+    [[ $word =~ ^[A-Za-z0-9_./=:-]+$ ]] && shown+=("$word") || shown+=("\"$word\"")
+  done
+  printf '$ %s\n' "${shown[*]}"
+  "$@"
+}
 
 step "Building the patch: releases 1.0 and 1.1 -> 2.0"
 run build/tarnwel-build create --description "$description" --backup-dir backup \
