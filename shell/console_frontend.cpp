@@ -47,7 +47,8 @@ static void ClearProgress()
 
 void ShowRebuildProgress(int32_t Done, int32_t Expected)
 {
-    if (!Console.ProgressOnTerminal)
+    // A rebuild that its first write finishes shows nothing, or a folder of small files would flicker.
+    if (!Console.ProgressOnTerminal || (Console.ProgressShown == 0 && Done >= Expected))
         return;
     auto Now = std::chrono::steady_clock::now();
     if (Console.ProgressShown > 0 && Now - Console.ProgressDrawn < ProgressInterval)
