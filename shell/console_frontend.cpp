@@ -45,15 +45,9 @@ static void ClearProgress()
     Console.ProgressShown = 0;
 }
 
-void ShowRebuildProgress(int32_t Done, int32_t Expected)
+// "Rebuilding "NAME": DONE of EXPECTED", the name shortened at its start to fit the width.
+static std::string ProgressLine(int32_t Done, int32_t Expected)
 {
-    // A rebuild that its first write finishes shows nothing, or a folder of small files would flicker.
-    if (!Console.ProgressOnTerminal || (Console.ProgressShown == 0 && Done >= Expected))
-        return;
-    auto Now = std::chrono::steady_clock::now();
-    if (Console.ProgressShown > 0 && Now - Console.ProgressDrawn < ProgressInterval)
-        return;
-    Console.ProgressDrawn = Now;
     std::string Amount = ": " + ReadableSize(Done) + " of " + ReadableSize(Expected);
     std::string Name = State.CurrentFileName;
     size_t Room = ProgressWidth - std::string("Rebuilding \"\"").size() - Amount.size();
@@ -63,10 +57,22 @@ void ShowRebuildProgress(int32_t Done, int32_t Expected)
             Cut++; // not inside a UTF-8 character
         Name = "..." + Name.substr(Cut);
     }
-    std::string Line = "Rebuilding \"" + Name + "\"" + Amount;
+    return "Rebuilding \"" + Name + "\"" + Amount;
+}
+
+void ShowRebuildProgress(int32_t Done, int32_t Expected)
+{
+    // A rebuild that its first write finishes shows nothing, or a folder of small files would flicker.
+    if (!Console.ProgressOnTerminal || (Console.ProgressShown == 0 && Done >= Expected))
+        return;
+    auto Now = std::chrono::steady_clock::now();
+    if (Console.ProgressShown > 0 && Now - Console.ProgressDrawn < ProgressInterval)
+        return;
+    Console.ProgressDrawn = Now;
+    std::string Line = ProgressLine(Done, Expected);
     size_t Shown = Line.size();
     if (Shown < Console.ProgressShown)
-        Line += std::string(Console.ProgressShown - Shown, ' ');
+        Line += std::string(Console.ProgressShown - Shown, ' '); // over the rest of a longer line
     std::fputs(("\r" + Line).c_str(), stderr);
     std::fflush(stderr);
     Console.ProgressShown = std::max(Shown, Console.ProgressShown);
