@@ -89,7 +89,8 @@ struct DecoderState {
     int32_t CommandBytesLeft = 0; // bytes of sub-stream 0 not yet consumed
     int32_t NumberRange = 0;      // largest value a number may need; fixes its width
     int32_t BaseSize = 0;         // size of the old file; positions at or above it address the output
-    int32_t ResultSize = 0;       // size the output must have; it never grows past it
+    int32_t ResultSize = 0;       // size the output must have: it never grows past it, and the
+                                  // progress report counts towards it
     bool Oversized = false;       // a command would have made the output larger: the rebuild ends
     bool AddDeltas = false;       // tails are added to the source rather than taken plain
     int32_t LengthReuse = 0;      // copy commands that share one tail length

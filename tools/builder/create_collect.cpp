@@ -43,7 +43,7 @@ bool CheckStoredName(const std::string& Name, std::string& Error)
                  "a blank, or a control character or one of <>\"|?*)";
     if (Reason.empty())
         return true;
-    Error = "the file name \"" + Name + "\" " + Reason;
+    Error = "the file name \"" + Name + "\" " + Reason + "; rename the file in the new release";
     return false;
 }
 
@@ -51,7 +51,8 @@ bool FitsSize(const fs::path& Path, uintmax_t Size, std::string& Error)
 {
     if (Size <= (uintmax_t)INT32_MAX)
         return true;
-    Error = "\"" + Path.string() + "\" is " + std::to_string(Size) + " bytes; a patch handles files up to 2147483647";
+    Error = "\"" + Path.string() + "\" is " + std::to_string(Size) +
+            " bytes; a patch handles files up to 2147483647, so ship this one otherwise";
     return false;
 }
 
@@ -63,11 +64,13 @@ bool CheckNameClashes(const ReleaseTree& New, const std::string& BackupDirName, 
     for (const ReleaseFile& File : New.Files) {
         std::string Key = Upper(File.Name);
         if (!Seen.insert(Key).second) {
-            Error = "the new release holds two names that differ only in case, one is \"" + File.Name + "\"";
+            Error = "the new release holds two names that differ only in case, one is \"" + File.Name +
+                    "\"; Windows keeps only one of them, so rename one";
             return false;
         }
         if (Key.compare(0, BackupPrefix.size(), BackupPrefix) == 0 || Key + "\\" == BackupPrefix) {
-            Error = "\"" + File.Name + "\" lies in the backup directory \"" + BackupDirName + "\"";
+            Error = "\"" + File.Name + "\" lies in the backup directory \"" + BackupDirName +
+                    "\"; choose another name with --backup-dir";
             return false;
         }
     }
@@ -88,13 +91,14 @@ bool CheckKindsAgree(const ReleaseFile& File, const ReleaseTree& Old, const std:
                      std::string& Error)
 {
     if (OldDirectories.count(File.Name)) {
-        Error = "\"" + File.Name + "\" is a directory in \"" + Old.Root + "\" but a file in the new release";
+        Error = "\"" + File.Name + "\" is a directory in \"" + Old.Root +
+                "\" but a file in the new release, which a patch cannot do; give the file another name";
         return false;
     }
     for (size_t Cut = File.Name.find('\\'); Cut != std::string::npos; Cut = File.Name.find('\\', Cut + 1))
         if (FindReleaseFile(Old, File.Name.substr(0, Cut))) {
             Error = "\"" + File.Name.substr(0, Cut) + "\" is a file in \"" + Old.Root +
-                    "\" but a directory in the new release";
+                    "\" but a directory in the new release, which a patch cannot do; give the folder another name";
             return false;
         }
     return true;
@@ -129,7 +133,8 @@ int FinishPlans(const CreateOptions& Options, Collection& Out, std::string& Erro
         for (FilePlan& Plan : Out.Plans)
             Found = Plan.Name == Window.Name ? &Plan : Found;
         if (!Found) {
-            Error = "--crc-window names \"" + Window.Name + "\", which the new release does not hold";
+            Error = "--crc-window names \"" + Window.Name + "\", which the new release does not hold; give the "
+                    "file's path inside the release";
             return UsageFault;
         }
         Found->HasWindow = true;

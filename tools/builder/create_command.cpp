@@ -168,7 +168,7 @@ bool EmbeddedRecord(const FilePlan& Plan, RecordSpec& Record, std::string& Error
         return false;
     if ((int64_t)Record.Embedded.Content.size() == Plan.NewSize)
         return true;
-    Error = "\"" + Plan.NewPath.string() + "\" changed while the patch was built";
+    Error = "\"" + Plan.NewPath.string() + "\" changed while the patch was built; build it again once nothing changes it";
     return false;
 }
 
@@ -215,7 +215,8 @@ bool WriteVerified(const CreateJob& Job, const std::vector<uint8_t>& Block, cons
     if (Ok) {
         fs::rename(Temporary, Out, Failure);
         if (Failure)
-            Error = "cannot rename \"" + Temporary + "\" to \"" + Out + "\": " + Failure.message();
+            Error = "cannot rename \"" + Temporary + "\" to \"" + Out + "\": " + Failure.message() +
+                    "; check that the output may be replaced";
         Ok = !Failure;
     }
     if (!Ok)

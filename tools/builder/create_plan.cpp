@@ -25,7 +25,7 @@ bool SortRelease(FilePlan& Plan, const fs::path& OldPath)
     std::error_code Failure;
     Link.OldSize = (int32_t)fs::file_size(OldPath, Failure);
     if (Failure) {
-        Plan.Error = "cannot read \"" + OldPath.string() + "\": " + Failure.message();
+        Plan.Error = "cannot read \"" + OldPath.string() + "\": " + Failure.message() + "; check that it may be read";
         return false;
     }
     if (!StoredCrcOfFile(OldPath, Plan.Window, Link.OldCrc, Plan.Error))
@@ -45,17 +45,20 @@ void CheckRecordLimits(FilePlan& Plan)
 {
     if (Plan.Links.size() > (size_t)MaxVariants) {
         Plan.Error = "\"" + Plan.Name + "\" has " + std::to_string(Plan.Links.size()) +
-                     " distinct old versions; a patch carries at most " + std::to_string(MaxVariants);
+                     " distinct old versions; a patch carries at most " + std::to_string(MaxVariants) +
+                     ", so build it from fewer old releases";
         return;
     }
     if (!Plan.HasWindow)
         return;
     int64_t WindowEnd = (int64_t)Plan.Window.Start + Plan.Window.Length;
     if (WindowEnd > Plan.NewSize)
-        Plan.Error = WindowText(Plan) + " runs past the end of the new version (" + std::to_string(Plan.NewSize) + " bytes)";
+        Plan.Error = WindowText(Plan) + " runs past the end of the new version (" + std::to_string(Plan.NewSize) +
+                     " bytes); give a window that every version holds";
     for (const ChainLink& Link : Plan.Links)
         if (Plan.Error.empty() && WindowEnd > Link.OldSize)
-            Plan.Error = WindowText(Plan) + " runs past the end of \"" + Link.OldPath.string() + "\"";
+            Plan.Error = WindowText(Plan) + " runs past the end of \"" + Link.OldPath.string() +
+                         "\"; give a window that every version holds";
 }
 
 } // namespace
@@ -65,7 +68,7 @@ void PlanFile(FilePlan& Plan, bool SingleFile)
     std::error_code Failure;
     Plan.NewSize = (int32_t)fs::file_size(Plan.NewPath, Failure);
     if (Failure) {
-        Plan.Error = "cannot read \"" + Plan.NewPath.string() + "\": " + Failure.message();
+        Plan.Error = "cannot read \"" + Plan.NewPath.string() + "\": " + Failure.message() + "; check that it may be read";
         return;
     }
     size_t Lacking = 0;

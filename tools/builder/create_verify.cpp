@@ -188,7 +188,8 @@ bool VerifyPatch(const std::string& PatchPath, const CreateOptions& Options, con
         CheckHead(Options);
         VerifyRecords(Records, Bar);
     } catch (const PatchAbort& Abort) {
-        Error = "the written patch fails its check: " + Abort.Text;
+        Error = "the written patch fails its check: " + Abort.Text +
+                "; nothing was written (the check needs a temporary folder with room, TMPDIR)";
         Ok = false;
     }
     Cleanup();
