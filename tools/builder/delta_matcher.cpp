@@ -97,17 +97,23 @@ static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, 
     Measured.Bytes = Coded ? CompressedSize(Measured.Encoded) : INT64_MAX;
 }
 
-// The second candidate, planned and measured: under the compressed goal a shared tail a byte
-// longer than the best one's with literals priced higher again; under the stored goal tail
-// lengths that change from stretch to stretch of the file, under the number range that the best
-// shared tail length chose.
-static void PlanOther(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Best, SizeGoal Goal,
-                      MeasuredPlan& Measured)
+// The candidates measured beside the best shared tail length, in this order. Under the
+// compressed goal: a shared tail a byte longer with literals priced higher again, for programs
+// whose changes run a little longer; and, where the best tails are one byte or per copy, no
+// tails at all: that is text, whose changed bytes are new words, which a tail would add to
+// unrelated old bytes and so compress worse than the words themselves (on a tree of scripts 14 %
+// smaller after xz). Under the stored goal: tail lengths that change from stretch to stretch of
+// the file. All keep the number range that the best shared tail length chose.
+static std::vector<PlanChoice> OtherChoices(PlanChoice Best, SizeGoal Goal)
 {
-    PlanChoice Other = Goal == SizeGoal::Compressed ? PlanChoice{Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge}
-                                                    : PlanChoice{GroupedTails, Best.VariantFlags};
-    Measured.Plan = MakePlan(Files, Runs, Other);
-    Measure(Files, Runs, Goal, Measured);
+    if (Goal == SizeGoal::Stored)
+        return {{GroupedTails, Best.VariantFlags}};
+    std::vector<PlanChoice> Others;
+    if (Best.FixedTail >= 0 && Best.FixedTail < MaxTail)
+        Others.push_back({Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge});
+    if (Best.FixedTail == PerCopyTails || Best.FixedTail == 1)
+        Others.push_back({0, Best.VariantFlags, CompressedLiteralSurcharge});
+    return Others;
 }
 
 // The segments of each stretch see the new file cut at the stretch's end, so that they end
@@ -211,33 +217,34 @@ void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New
     int32_t Surcharge = Goal == SizeGoal::Compressed ? CompressedLiteralSurcharge : 0;
     CommandPlan Plans[2];
     RunTasks(2, Options.Threads, [&](size_t I) { Plans[I] = MakePlan(Files, Runs, {Policies[I], 0, Surcharge}); });
-    MeasuredPlan Candidates[2];
-    MeasuredPlan& Shared = Candidates[0];
-    Shared.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
+    MeasuredPlan Best;
+    Best.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
     Plans[0] = Plans[1] = CommandPlan();
     if (SummedRangeMayPay(Files, Runs)) {
-        CommandPlan Summed = MakePlan(Files, Runs, {Shared.Plan.Choice.FixedTail, 1, Surcharge});
-        if (Summed.Bits() < Shared.Plan.Bits())
-            Shared.Plan = std::move(Summed);
+        CommandPlan Summed = MakePlan(Files, Runs, {Best.Plan.Choice.FixedTail, 1, Surcharge});
+        if (Summed.Bits() < Best.Plan.Bits())
+            Best.Plan = std::move(Summed);
     }
-    int32_t Tail = Shared.Plan.Choice.FixedTail;
-    if (Goal == SizeGoal::Compressed && (Tail < 0 || Tail >= MaxTail)) {
-        Chosen.Plan = std::move(Shared.Plan);
-        Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
-        return;
+    // The best plan is measured beside the first other candidate, the rest one by one, so that
+    // no more than two candidates are held at a time.
+    std::vector<PlanChoice> Others = OtherChoices(Best.Plan.Choice, Goal);
+    for (size_t Other = 0; Other < Others.size(); Other++) {
+        MeasuredPlan Trial;
+        RunTasks(Other == 0 ? 2 : 1, Options.Threads, [&](size_t Task) {
+            if (Task == 1) {
+                Measure(Files, Runs, Goal, Best);
+                return;
+            }
+            Trial.Plan = MakePlan(Files, Runs, Others[Other]);
+            Measure(Files, Runs, Goal, Trial);
+        });
+        if (Trial.Bytes < Best.Bytes)
+            Best = std::move(Trial);
     }
-    PlanChoice Best = Shared.Plan.Choice;
-    RunTasks(2, Options.Threads, [&](size_t I) {
-        if (I == 1)
-            PlanOther(Files, Runs, Best, Goal, Candidates[1]);
-        else
-            Measure(Files, Runs, Goal, Shared);
-    });
-    MeasuredPlan& Winner = Candidates[1].Bytes < Shared.Bytes ? Candidates[1] : Shared;
-    Chosen.Plan = std::move(Winner.Plan);
+    Chosen.Plan = std::move(Best.Plan);
     Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
-    Chosen.Coded = Goal == SizeGoal::Compressed;
-    Chosen.Encoded = std::move(Winner.Encoded);
+    Chosen.Coded = Goal == SizeGoal::Compressed && !Others.empty();
+    Chosen.Encoded = std::move(Best.Encoded);
 }
 
 void EmitDelta(const ChosenDelta& Chosen, const CommandSink& Sink)
