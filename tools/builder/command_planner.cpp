@@ -44,6 +44,7 @@ struct PlanContext {
     int64_t Range = 0;
     int64_t MaxMagnitude = 0;
     int32_t LiteralSurcharge = 0;
+    int32_t LiteralByteBits = 8;
     int32_t States = 1;
     int32_t Tails[GroupedTailCount] = {}; // the tail rule of each state: a length, or PerCopyTails
     int32_t EndNode = 0;
@@ -112,7 +113,8 @@ static bool LinkTo(const PlanContext& Context, const LinkStart& Start, int32_t T
     Link.Shift = std::max(0, Link.TailEnd - NextStart);
     Link.Cost = 8 * Tail;
     if (Link.Literal > 0)
-        Link.Cost += NumberCostBits(-Link.Literal, Context.Range) + Context.LiteralSurcharge + 8 * (int64_t)Link.Literal +
+        Link.Cost += NumberCostBits(-Link.Literal, Context.Range) + Context.LiteralSurcharge +
+                     Context.LiteralByteBits * (int64_t)Link.Literal +
                      LiteralPieceCount(Link.Literal, PlanBlockSize);
     if (ToEnd)
         return true;
@@ -294,6 +296,7 @@ static PlanContext MakeContext(const DeltaFiles& Files, const std::vector<ExactR
     Context.Range = NumberRangeOf(SettingsOfChoice(Files, Choice));
     Context.MaxMagnitude = LargestMagnitude(Context.Range);
     Context.LiteralSurcharge = Choice.LiteralSurcharge;
+    Context.LiteralByteBits = Choice.LiteralByteBits;
     Context.States = Grouped ? GroupedTailCount : 1;
     for (int State = 0; State < Context.States; State++)
         Context.Tails[State] = Grouped ? State : Choice.FixedTail;

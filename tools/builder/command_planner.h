@@ -26,11 +26,13 @@ std::vector<ExactRun> CollectRuns(const DeltaFiles& Files, const std::vector<Mat
 // from stretch to stretch of the file, between groups of copies that share one length byte.
 constexpr int32_t PerCopyTails = -1;
 constexpr int32_t GroupedTails = -2;
-// LiteralSurcharge: bits added to the price of every literal command beyond what it codes to.
+// LiteralSurcharge: bits added to the price of every literal command beyond what it codes to;
+// LiteralByteBits: the price of each of its bytes, below 8 where they will compress well.
 struct PlanChoice {
     int32_t FixedTail = PerCopyTails;
     uint8_t VariantFlags = 0;
     int32_t LiteralSurcharge = 0;
+    int32_t LiteralByteBits = 8;
 };
 
 // Node 0 stands for the start, before any copy; node I (1 to the run count) for a copy of run

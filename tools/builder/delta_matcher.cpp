@@ -31,6 +31,9 @@ constexpr int32_t CompressedLiteralSurcharge = 48;
 // Programs whose changes run a little longer compress smaller still with a shared tail one byte
 // longer and literals priced higher again; a compressor decides between the two plans.
 constexpr int32_t LongerTailSurcharge = 96;
+// A byte of text compresses to about two bits, the numbers of a copy hardly at all: plans for
+// text price literal bytes so, and literal commands at what they code to.
+constexpr int32_t TextLiteralByteBits = 2;
 
 // Rough bits that the differences inside segments cost under a tail policy: enough to choose
 // which policies are worth planning in full.
@@ -99,11 +102,13 @@ static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, 
 
 // The candidates measured beside the best shared tail length, in this order. Under the
 // compressed goal: a shared tail a byte longer with literals priced higher again, for programs
-// whose changes run a little longer; and, where the best tails are one byte or per copy, no
-// tails at all: that is text, whose changed bytes are new words, which a tail would add to
-// unrelated old bytes and so compress worse than the words themselves (on a tree of scripts 14 %
-// smaller after xz). Under the stored goal: tail lengths that change from stretch to stretch of
-// the file. All keep the number range that the best shared tail length chose.
+// whose changes run a little longer; and, where the best tails are one byte or per copy, a plan
+// for text: its changed bytes are new words, which a tail would add to unrelated old bytes and
+// so compress worse than the words themselves, and which compress better than the short copies
+// from far away that would break them up. So no tails, and literals at their compressed price
+// (on a tree of scripts 0.391 -> 0.274 % of the new files after xz, 0.55 -> 0.75 % as stored).
+// Under the stored goal: tail lengths that change from stretch to stretch of the file. All keep
+// the number range that the best shared tail length chose.
 static std::vector<PlanChoice> OtherChoices(PlanChoice Best, SizeGoal Goal)
 {
     if (Goal == SizeGoal::Stored)
@@ -112,7 +117,7 @@ static std::vector<PlanChoice> OtherChoices(PlanChoice Best, SizeGoal Goal)
     if (Best.FixedTail >= 0 && Best.FixedTail < MaxTail)
         Others.push_back({Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge});
     if (Best.FixedTail == PerCopyTails || Best.FixedTail == 1)
-        Others.push_back({0, Best.VariantFlags, CompressedLiteralSurcharge});
+        Others.push_back({0, Best.VariantFlags, 0, TextLiteralByteBits});
     return Others;
 }
 
