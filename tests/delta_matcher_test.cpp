@@ -398,6 +398,38 @@ TEST(MatcherStoredGoal, ChangesTailLengthBetweenStretches)
     EXPECT_LT(CodedSizes(Commands, Stored).Total(), CodedSizes(Shared, Compressed).Total());
 }
 
+// Where the finder's second segment takes over, its diagonal also holds the 200 bytes before,
+// across a byte that the first one lacks: the runs offer that stretch as an alternative, and the
+// cheapest way leaves the first diagonal at the differing byte, with two copies instead of three.
+TEST(PlannerAlternatives, LeavesADiagonalWhereTheNextOneAlreadyAgrees)
+{
+    std::mt19937 Random(31);
+    Bytes First = RandomBytes(Random, 1000), Second = RandomBytes(Random, 1000);
+    Bytes New = Concatenated({First, Second});
+    New[850] ^= 0x55;
+    Bytes Old = Concatenated({First, Bytes(New.begin() + 800, New.begin() + 1000), Second});
+    DeltaFiles Files{Old.data(), (int32_t)Old.size(), New.data(), (int32_t)New.size()};
+    std::vector<ExactRun> Runs = CollectRuns(Files, {{0, 1000, 0}, {1000, 2000, 200}});
+    ASSERT_TRUE(std::is_sorted(Runs.begin(), Runs.end(),
+                               [](const ExactRun& A, const ExactRun& B) { return A.Start < B.Start; }));
+    auto Alternative = std::find_if(Runs.begin(), Runs.end(), [](const ExactRun& Run) { return Run.Extra; });
+    ASSERT_NE(Alternative, Runs.end());
+    EXPECT_EQ(Alternative->Start, 800);
+    EXPECT_EQ(Alternative->Length, 1200);
+    EXPECT_EQ(Alternative->Diagonal(), 200);
+    for (PlanChoice Choice : {PlanChoice{0}, PlanChoice{PerCopyTails}, PlanChoice{GroupedTails}}) {
+        DeltaSettings Settings = SettingsOfChoice(Files, Choice);
+        std::vector<DeltaCommand> Commands;
+        EmitPlan(Files, Runs, MakePlan(Files, Runs, Choice), [&](const DeltaCommand& Command) { Commands.push_back(Command); });
+        CommandModel Model(Old, Settings);
+        ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
+        EXPECT_TRUE(Model.Out == New);
+        EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
+                                [](const DeltaCommand& Command) { return Command.Kind == CommandKind::Copy; }),
+                  2);
+    }
+}
+
 // Lines of words from a small vocabulary, as a script or a declaration file holds them; Edits
 // lines get a new word inserted, some of the words made up for the new text.
 std::pair<Bytes, Bytes> EditedText(std::mt19937& Random, int Lines, int Edits)

@@ -36,13 +36,20 @@ constexpr int32_t LongerTailSurcharge = 96;
 constexpr int32_t TextLiteralByteBits = 2;
 
 // Rough bits that the differences inside segments cost under a tail policy: enough to choose
-// which policies are worth planning in full.
+// which policies are worth planning in full. The alternatives are left out.
 static int64_t GapEstimate(const std::vector<ExactRun>& Runs, int32_t FixedTail)
 {
     int64_t Bits = 0;
-    for (size_t Index = 1; Index < Runs.size(); Index++) {
-        int64_t Gap = Runs[Index].Start - (Runs[Index - 1].Start + Runs[Index - 1].Length);
-        if (Runs[Index].Diagonal() != Runs[Index - 1].Diagonal() || Gap > MaxTail)
+    const ExactRun* Last = nullptr;
+    for (const ExactRun& Run : Runs) {
+        if (Run.Extra)
+            continue;
+        const ExactRun* Before = Last;
+        Last = &Run;
+        if (!Before)
+            continue;
+        int64_t Gap = Run.Start - (Before->Start + Before->Length);
+        if (Run.Diagonal() != Before->Diagonal() || Gap > MaxTail)
             continue;
         if (FixedTail < 0)
             Bits += 8 * (Gap + 1);
@@ -102,13 +109,13 @@ static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, 
 
 // The candidates measured beside the best shared tail length, in this order. Under the
 // compressed goal: a shared tail a byte longer with literals priced higher again, for programs
-// whose changes run a little longer; and, where the best tails are one byte or per copy, a plan
-// for text: its changed bytes are new words, which a tail would add to unrelated old bytes and
-// so compress worse than the words themselves, and which compress better than the short copies
-// from far away that would break them up. So no tails, and literals at their compressed price
-// (on a tree of scripts 0.391 -> 0.274 % of the new files after xz, 0.55 -> 0.75 % as stored).
-// Under the stored goal: tail lengths that change from stretch to stretch of the file. All keep
-// the number range that the best shared tail length chose.
+// whose changes run a little longer; and, where the best tails are at most one byte or per copy,
+// a plan for text: its changed bytes are new words, which a tail would add to unrelated old
+// bytes and so compress worse than the words themselves, and which compress better than the
+// short copies from far away that would break them up. So no tails, and literals at their
+// compressed price (on a tree of scripts 0.39 -> 0.27 % of the new files after xz, 0.55 ->
+// 0.75 % as stored). Under the stored goal: tail lengths that change from stretch to stretch of
+// the file. All keep the number range that the best shared tail length chose.
 static std::vector<PlanChoice> OtherChoices(PlanChoice Best, SizeGoal Goal)
 {
     if (Goal == SizeGoal::Stored)
@@ -116,7 +123,7 @@ static std::vector<PlanChoice> OtherChoices(PlanChoice Best, SizeGoal Goal)
     std::vector<PlanChoice> Others;
     if (Best.FixedTail >= 0 && Best.FixedTail < MaxTail)
         Others.push_back({Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge});
-    if (Best.FixedTail == PerCopyTails || Best.FixedTail == 1)
+    if (Best.FixedTail <= 1)
         Others.push_back({0, Best.VariantFlags, 0, TextLiteralByteBits});
     return Others;
 }
