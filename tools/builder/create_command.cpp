@@ -90,19 +90,20 @@ void CarryWhole(FilePlan& Plan, BuiltFile& Built)
 void BuildOne(CreateJob& Job, size_t i)
 {
     int64_t Bytes = BuildBytes(Job, i);
+    FilePlan& Plan = Job.Files.Plans[i];
     EnterGate(Job.Gate, Bytes);
     try {
-        BuildVariants(Job.Files.Plans[i], Job.Limits, Job.Built[i]);
+        BuildVariants(Plan, Job.Limits, Job.Built[i]);
+        // Weighing reads the new file whole, within the memory of the build.
+        if (Job.Built[i].Error.empty() && !Plan.SourceName.empty() && !DeltaBeatsWhole(Plan, Job.Built[i]))
+            CarryWhole(Plan, Job.Built[i]);
     } catch (...) {
         LeaveGate(Job.Gate, Bytes);
         throw;
     }
     LeaveGate(Job.Gate, Bytes);
-    FilePlan& Plan = Job.Files.Plans[i];
     if (!Job.Built[i].Error.empty())
         Plan.Error = Job.Built[i].Error;
-    else if (!Plan.SourceName.empty() && !DeltaBeatsWhole(Plan, Job.Built[i]))
-        CarryWhole(Plan, Job.Built[i]);
 }
 
 // The progress bar of the builds says which matchers search the old files.

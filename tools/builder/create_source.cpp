@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 
 #include "core/patch_format.h"
 #include "tools/builder/compressed_size.h"
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t MostCandidates = 8;  // read in full for each new file at the most
+constexpr size_t PieceSize = 1 << 16;
 constexpr size_t SampleCount = 4096;  // grams of the new file looked for in a candidate
 constexpr int PresenceBits = 16;      // a filter on the samples' hashes, so that most lookups cost one probe
 constexpr size_t EnoughShare = 4;     // a candidate must hold at least 1 / EnoughShare of the samples
@@ -32,36 +35,67 @@ std::string ExtensionOf(const std::string& Name)
     return Dot == std::string::npos || (Cut != std::string::npos && Dot < Cut) ? "" : Name.substr(Dot);
 }
 
-// The hashes of the grams at evenly spaced places of the file, sorted, without repeats.
-std::vector<uint32_t> SampleGrams(const std::vector<uint8_t>& Data)
+// Hands the position and hash of every gram of the file to Visit, reading the file in pieces so
+// that no file is held whole while the releases are compared.
+template <typename Visitor>
+bool VisitGrams(const fs::path& Path, Visitor Visit, std::string& Error)
 {
-    std::vector<uint32_t> Samples;
-    if (Data.size() < (size_t)GramLength)
-        return Samples;
-    size_t Places = Data.size() - GramLength + 1;
-    size_t Step = std::max<size_t>(1, Places / SampleCount);
-    for (size_t Pos = 0; Pos < Places; Pos += Step)
-        Samples.push_back(GramHash(Data.data() + Pos, 32));
-    std::sort(Samples.begin(), Samples.end());
-    Samples.erase(std::unique(Samples.begin(), Samples.end()), Samples.end());
-    return Samples;
+    std::ifstream In(Path, std::ios::binary);
+    std::vector<uint8_t> Window(PieceSize + GramLength - 1);
+    size_t Kept = 0;    // bytes carried over from the piece before
+    uint64_t Base = 0;  // file position of Window[0]
+    while (In) {
+        In.read((char*)Window.data() + Kept, PieceSize);
+        size_t Count = Kept + (size_t)In.gcount();
+        for (size_t Pos = 0; Pos + GramLength <= Count; Pos++)
+            Visit(Base + Pos, GramHash(Window.data() + Pos, 32));
+        size_t Next = Count >= (size_t)GramLength ? Count - (GramLength - 1) : 0;
+        std::memmove(Window.data(), Window.data() + Next, Count - Next);
+        Base += Next;
+        Kept = Count - Next;
+    }
+    if (In.bad() || !In.eof()) {
+        Error = "cannot read \"" + Path.string() + "\"";
+        return false;
+    }
+    return true;
 }
 
-// How many of the sampled grams occur anywhere in Data.
-size_t SharedGrams(const std::vector<uint32_t>& Samples, const std::vector<uint8_t>& Data)
+// The hashes of the grams at evenly spaced places of the new file, sorted, without repeats.
+bool SampleGrams(const FilePlan& Plan, std::vector<uint32_t>& Samples, std::string& Error)
+{
+    uint64_t Places = Plan.NewSize >= GramLength ? (uint64_t)Plan.NewSize - GramLength + 1 : 0;
+    uint64_t Step = std::max<uint64_t>(1, Places / SampleCount);
+    bool Read = VisitGrams(
+        Plan.NewPath,
+        [&](uint64_t Pos, uint32_t Hash) {
+            if (Pos % Step == 0)
+                Samples.push_back(Hash);
+        },
+        Error);
+    std::sort(Samples.begin(), Samples.end());
+    Samples.erase(std::unique(Samples.begin(), Samples.end()), Samples.end());
+    return Read;
+}
+
+// How many of the sampled grams occur anywhere in the file at Path.
+bool SharedGrams(const std::vector<uint32_t>& Samples, const fs::path& Path, size_t& Shared, std::string& Error)
 {
     std::vector<bool> Present((size_t)1 << PresenceBits), Found(Samples.size());
     for (uint32_t Hash : Samples)
         Present[Hash >> (32 - PresenceBits)] = true;
-    for (size_t Pos = 0; Pos + GramLength <= Data.size(); Pos++) {
-        uint32_t Hash = GramHash(Data.data() + Pos, 32);
-        if (!Present[Hash >> (32 - PresenceBits)])
-            continue;
-        auto At = std::lower_bound(Samples.begin(), Samples.end(), Hash);
-        if (At != Samples.end() && *At == Hash)
-            Found[At - Samples.begin()] = true;
-    }
-    return (size_t)std::count(Found.begin(), Found.end(), true);
+    bool Read = VisitGrams(
+        Path,
+        [&](uint64_t, uint32_t Hash) {
+            if (!Present[Hash >> (32 - PresenceBits)])
+                return;
+            auto At = std::lower_bound(Samples.begin(), Samples.end(), Hash);
+            if (At != Samples.end() && *At == Hash)
+                Found[At - Samples.begin()] = true;
+        },
+        Error);
+    Shared = (size_t)std::count(Found.begin(), Found.end(), true);
+    return Read;
 }
 
 // Every old release holds the candidate with the same bytes, so that one variant serves them all.
@@ -127,17 +161,17 @@ std::vector<SourceCandidate> SourceCandidates(const ReleaseFile& New, const Sour
 
 bool ChooseSource(FilePlan& Plan)
 {
-    std::vector<uint8_t> New, Old;
-    if (!ReadWholeFile(Plan.NewPath, New, Plan.Error))
+    std::vector<uint32_t> Samples;
+    if (!SampleGrams(Plan, Samples, Plan.Error))
         return false;
-    std::vector<uint32_t> Samples = SampleGrams(New);
     size_t BestShared = 0;
     const SourceCandidate* Best = nullptr;
     for (const SourceCandidate& Candidate : Plan.Candidates) {
         bool Same = false;
-        if (!SameInEveryRelease(Candidate, Same, Plan.Error) || !ReadWholeFile(Candidate.OldPaths[0], Old, Plan.Error))
+        size_t Shared = 0;
+        if (!SameInEveryRelease(Candidate, Same, Plan.Error) ||
+            (Same && !SharedGrams(Samples, Candidate.OldPaths[0], Shared, Plan.Error)))
             return false;
-        size_t Shared = Same ? SharedGrams(Samples, Old) : 0;
         if (Shared > BestShared) {
             BestShared = Shared;
             Best = &Candidate;
