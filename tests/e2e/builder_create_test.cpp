@@ -681,6 +681,58 @@ TEST_F(BuilderCreate, RealExecutablesRoundTrip)
     EXPECT_LE(Sizes[1], Sizes[0]); // made smallest as stored
 }
 
+// A file that no old release holds but that shares most of its bytes with one they all hold the
+// same (here a program copied under a new name and changed) is built from that file, whose name
+// stands as the variant's; it comes out whole when no such file exists, when the old releases
+// hold different versions of the similar one, or when it is so small that its record would be
+// larger than the file. The old file is replaced by the same patch first
+// (name order), so the applier finds its old version in the backup folder.
+TEST_F(BuilderCreate, NewFileIsBuiltFromASimilarOldFile)
+{
+    std::mt19937 Random(41);
+    auto Changed = [&](std::string Bytes, size_t Every) {
+        for (size_t At = Random() % Every; At < Bytes.size(); At += Every)
+            Bytes[At] = (char)Random();
+        return Bytes;
+    };
+    auto Noise = [&](size_t Count) {
+        std::string Bytes(Count, ' ');
+        for (char& Byte : Bytes)
+            Byte = (char)Random();
+        return Bytes;
+    };
+    std::vector<uint8_t> Program = ReadBytes(TARNWEL_BINARY);
+    std::string Tool(Program.begin(), Program.end()), Other = Noise(60000);
+    Tree First = {{"bin/tool.exe", Tool}, {"bin/other.dat", Other}};
+    Tree Second = {{"bin/tool.exe", Tool}, {"bin/other.dat", Changed(Other, 500)}};
+    Tree New = {{"bin/tool.exe", Changed(Tool, 3001)}, {"bin/tool2.exe", Changed(Tool, 2003)},
+                {"bin/other.dat", Other}, {"bin/other2.dat", Changed(Other, 1000)}, {"bin/fresh.exe", Noise(20000)},
+                {"bin/tiny.exe", Tool.substr(0, 40)}};
+    std::vector<std::string> Paths = {Plant("r1", First), Plant("r2", Second), Plant("new", New)};
+    for (const std::vector<std::string>& Mode : {std::vector<std::string>{}, {"--stored-size"}}) {
+        SCOPED_TRACE(Mode.empty() ? "default" : Mode[0]);
+        fs::remove(Out);
+        Create(Prefixed(Mode, Paths));
+        std::string Listed = Listing();
+        EXPECT_TRUE(Has(LineOf(Listed, "Patched file \"bin\\tool2.exe\""), "1 variant")) << Listed;
+        EXPECT_TRUE(Has(LineOf(Listed, "  Variant 1 \"bin\\tool.exe\": OldSize " + std::to_string(Tool.size())),
+                        "OldCrc " + Hex(StoredCrc(BytesOf(Tool)))))
+            << Listed;
+        EXPECT_NE(LineOf(Listed, "Embedded file \"bin\\fresh.exe\""), "") << Listed;
+        EXPECT_NE(LineOf(Listed, "Embedded file \"bin\\other2.dat\""), "") << Listed;
+        EXPECT_NE(LineOf(Listed, "Embedded file \"bin\\tiny.exe\""), "") << Listed;
+        EXPECT_LT(fs::file_size(Out), New.at("bin/fresh.exe").size() + Other.size() + Tool.size() / 4);
+        for (size_t r = 0; r < 2; r++) {
+            std::string Target = Folder + "/applied" + std::to_string(r) + (Mode.empty() ? "" : "s");
+            Tree Result = ApplyTo(Paths[r], Out, Target);
+            EXPECT_EQ(Result.at("backup/bin/tool.exe"), Tool);
+            for (auto Entry = Result.begin(); Entry != Result.end();)
+                Entry = Entry->first.compare(0, 7, "backup/") == 0 ? Result.erase(Entry) : std::next(Entry);
+            EXPECT_EQ(Result, New) << "release " << r + 1;
+        }
+    }
+}
+
 // Bytes inside a checksum window differ per installation; the patch must accept every variant
 // of them and rebuild the same file. Here the new version moves the old window's bytes out of
 // the window, so a delta that copied them would carry one installation's bytes into checked ones.

@@ -2,12 +2,14 @@
 // what the patch format or the applier could not take.
 #include "tools/builder/create_collect.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
 #include "container/name_rules.h"
 #include "tools/builder/create_file_time.h"
 #include "tools/builder/create_glob.h"
+#include "tools/builder/create_source.h"
 #include "tools/builder/create_tree.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +169,11 @@ bool PlanNewFiles(const ReleaseTree& New, const std::vector<ReleaseTree>& Olds, 
     std::vector<std::set<std::string>> OldDirectories;
     for (const ReleaseTree& Old : Olds)
         OldDirectories.push_back(DirectoriesOf(Old));
+    // The name of a source goes into the patch as a variant's name.
+    SourceIndex Sources = IndexSources(Olds, [](const std::string& Name) {
+        std::string Ignored;
+        return CheckStoredName(Name, Ignored);
+    });
     for (const ReleaseFile& File : New.Files) {
         if (!CheckStoredName(File.Name, Error) || !FitsSize(File.Path, File.Size, Error))
             return false;
@@ -179,6 +186,8 @@ bool PlanNewFiles(const ReleaseTree& New, const std::vector<ReleaseTree>& Olds, 
                 return false;
             Plan.OldPaths.push_back(Old ? Old->Path : fs::path());
         }
+        if (std::all_of(Plan.OldPaths.begin(), Plan.OldPaths.end(), [](const fs::path& Path) { return Path.empty(); }))
+            Plan.Candidates = SourceCandidates(File, Sources);
         Out.Plans.push_back(Plan);
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "core/patch_format.h"
 #include "tools/builder/create_content.h"
+#include "tools/builder/create_source.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,12 @@ void PlanFile(FilePlan& Plan, bool SingleFile)
     size_t Lacking = 0;
     for (const fs::path& OldPath : Plan.OldPaths)
         Lacking += OldPath.empty();
+    if (!SingleFile && Lacking == Plan.OldPaths.size() && !Plan.Optional && !Plan.HasWindow && !Plan.Candidates.empty() &&
+        ChooseSource(Plan)) {
+        Plan.Action = FileAction::Patched;
+        StoredCrcOfFile(Plan.NewPath, Plan.Window, Plan.NewCrc, Plan.Error);
+        return;
+    }
     if (!SingleFile && (Lacking == Plan.OldPaths.size() || (Lacking > 0 && !Plan.Optional))) {
         Plan.Action = FileAction::Embedded;
         return;

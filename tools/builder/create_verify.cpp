@@ -133,7 +133,8 @@ void VerifyPatchedFile(const FilePlan& Plan)
         Record.NewCrc != Plan.NewCrc || Record.NewTime != Plan.NewTime || Record.VariantCount != Plan.Links.size() ||
         ((Record.RecordFlags & RecordOptional) != 0) != Plan.Optional ||
         ((Record.RecordFlags & RecordHasWindows) != 0) != Plan.HasWindow ||
-        State.CrcWindowStart != Plan.Window.Start || State.CrcWindowLength != Plan.Window.Length)
+        State.CrcWindowStart != Plan.Window.Start || State.CrcWindowLength != Plan.Window.Length ||
+        (State.MultiFileMode && Record.VariantCount > 0 && State.VariantNames[0] != (Plan.SourceName.empty() ? Plan.Name : Plan.SourceName)))
         Mismatch("the applier reads a different record for " + Named(Plan));
     for (int i = 0; i < Record.VariantCount; i++)
         VerifyVariant(Plan, i);
