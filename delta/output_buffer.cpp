@@ -7,15 +7,17 @@
 #include "delta/decoder_io.h"
 #include "platform/platform.h"
 
+// The output never grows past the largest size a file position can express.
+static void FixOutputCapacity()
+{
+    State.Decoder.OutputCapacity = std::min(OutputBufferSize, INT32_MAX - State.Decoder.OutputFlushed);
+}
+
 void ResetOutput()
 {
     State.Decoder.OutputFill = 0;
     State.Decoder.OutputFlushed = 0;
-}
-
-int32_t OutputSize()
-{
-    return State.Decoder.OutputFlushed + State.Decoder.OutputFill;
+    FixOutputCapacity();
 }
 
 // Reads of the output move the file position, so every write says where it goes.
@@ -29,28 +31,18 @@ bool FlushOutput()
         return false;
     Decoder.OutputFlushed += Decoder.OutputFill;
     Decoder.OutputFill = 0;
+    FixOutputCapacity();
     return true;
 }
 
-// The output never grows past the largest size a file position can express.
 int32_t OutputRoom()
 {
     if (State.Decoder.OutputFill == OutputBufferSize && !FlushOutput())
         return 0;
-    return std::min(OutputBufferSize - State.Decoder.OutputFill, INT32_MAX - OutputSize());
+    return State.Decoder.OutputCapacity - State.Decoder.OutputFill;
 }
 
-uint8_t* OutputEnd()
-{
-    return State.Decoder.OutputBuffer + State.Decoder.OutputFill;
-}
-
-void CommitOutput(int32_t Count)
-{
-    State.Decoder.OutputFill += Count;
-}
-
-bool AppendOutput(const uint8_t* Bytes, int32_t Count)
+bool AppendOutputInPieces(const uint8_t* Bytes, int32_t Count)
 {
     while (Count > 0) {
         int32_t Piece = std::min(Count, OutputRoom());

@@ -61,6 +61,10 @@ static void CreateOutput(std::string& OutputName)
     AbortWithMessage(Msg::OpeningTempFileFailed);
 }
 
+// The window's messages wait at most this many commands, a few microseconds' work; a pump for
+// every command would cost a system call each on Windows.
+constexpr uint32_t CommandsPerPump = 256;
+
 // Sub-stream 0 alone decides where the command list ends.
 static void RunCommands()
 {
@@ -69,8 +73,9 @@ static void RunCommands()
     Decoder.CopyLength = 0;
     Decoder.DeltaLength = 0;
     Decoder.ReuseCounter = 0;
-    while (Decoder.CommandBytesLeft > 0) {
-        PumpMessages();
+    for (uint32_t Command = 0; Decoder.CommandBytesLeft > 0; Command++) {
+        if (Command % CommandsPerPump == 0)
+            PumpMessages();
         int32_t Value = ReadNumber();
         if (Value == 0)
             Decoder.ReuseCounter = AddWrapped(Decoder.ReuseCounter, -1);

@@ -24,7 +24,3 @@ struct ReconstructRequest {
 // closed output and the payload stands just after the variant's delta; after a false one no
 // output exists and the payload has not moved.
 bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName);
-
-// Appends Count bytes of the combined source at Position (old file below its size, the output
-// from there on) to the output; false when a read or a write fails.
-bool CopyFromSource(int32_t Position, int32_t Count);
