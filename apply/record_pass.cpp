@@ -18,6 +18,7 @@ struct FileSource {
     bool HaveOutput = false;     // OutputPath holds the new or an intermediate version
     std::string InputPath;
     std::string OutputPath;
+    WrittenCrcState OutputCrc;   // OutputPath's checksum, when this pass wrote it
 };
 
 // In single-file mode the target is the file itself; else the name is joined to the folder.
@@ -57,9 +58,13 @@ static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
     Request.WindowLength = State.VariantWindowLength[I];
     // An old file on disk may be any version; an output of ours is the one the chain made.
     Request.VerifyOld = Request.MissingAllowed = Fresh;
+    Request.OutputWindowStart = State.CrcWindowStart;
+    Request.OutputWindowLength = State.CrcWindowLength;
     bool Made = ReconstructFile(Request, State.RebuiltOutput);
-    if (Made)
+    if (Made) {
         Source.OutputPath = State.RebuiltOutput;
+        Source.OutputCrc = State.Decoder.OutputCrc;
+    }
     return Made;
 }
 
@@ -87,18 +92,27 @@ static void RunChain(FileSource& Source)
     }
 }
 
+static bool FileCrcMatches(const std::string& Path)
+{
+    FileObject File;
+    PlatformOpenRead(File, Path);
+    PlatformTakeError();
+    bool Match = WindowedCrcMatches(File, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
+    PlatformClose(File);
+    PlatformTakeError();
+    return Match;
+}
+
 // Verifies the produced file and, in the apply pass, puts it in place. False only when a probe
 // finds the checksum differs.
 static bool PlaceOutput(const FileSource& Source, PassKind Kind)
 {
     // The code taken here may be one the reconstruction's cleanup left (a sub-stream file it
-    // could not delete); it says nothing about this file, whose checksum alone decides.
-    FileObject File;
-    PlatformOpenRead(File, Source.OutputPath);
+    // could not delete); it says nothing about this file, whose checksum alone decides. A file
+    // this pass wrote had its checksum taken while it was written.
     PlatformTakeError();
-    bool Match = WindowedCrcMatches(File, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
-    PlatformClose(File);
-    PlatformTakeError();
+    bool Match = Source.OutputCrc.Taken ? WrittenCrcMatches(Source.OutputCrc, State.Record.NewCrc)
+                                        : FileCrcMatches(Source.OutputPath);
     if (!Match) {
         if (!Source.NewAtSource)
             DeleteQuietly(Source.OutputPath);

@@ -45,11 +45,13 @@ constexpr int32_t SubStreamBufferSize = 32768; // bytes of one sub-stream file r
 constexpr int32_t OutputBufferSize = 57344;    // output bytes gathered before one write: whole pages,
                                                // and few enough for a single platform call
 constexpr int32_t ReadCacheBlock = 4096;       // file bytes of one cache slot, aligned
-// Blocks kept of the old file and of the output. Copies mostly walk the old file forwards with
-// short hops back and forth, so the old file keeps 2 MB and a miss reads the blocks that follow
-// too (ReadAheadBlocks, one platform call); copies from the output are rarer.
+// Blocks kept of the old file and of the output. Copies hop around the old file, within a few
+// regions at a time, so it keeps 2 MB; copies from the output are rarer. A miss reads a few
+// blocks from the one asked for on, and many when it continues where the previous miss's read
+// ended, as a copy that walks a long stretch does (one platform call either way).
 constexpr int OldCacheSlots = 512;
 constexpr int OutputCacheSlots = 64;
+constexpr int MissBlocks = 2;
 constexpr int ReadAheadBlocks = 14;
 constexpr int32_t DecoderHalfSize = 513;       // a tail or a literal piece fits in one half
 // Short moves run in whole 16-byte steps and may touch up to this many bytes past their end, so
@@ -72,6 +74,7 @@ struct BlockCache {
     uint8_t Bytes[SlotCount * ReadCacheBlock + MoveSlack] = {};
     int32_t Start[SlotCount] = {}; // file position of the slot's first byte
     int32_t End[SlotCount] = {};   // the slot holds the file up to here; Start when empty
+    int32_t LastReadEnd = 0;       // where the most recent read into the slots ended
 };
 
 // The slots of a cache as the reading procedures see them, whatever their number.
@@ -79,14 +82,26 @@ struct CacheSlots {
     uint8_t* Bytes;
     int32_t* Start;
     int32_t* End;
+    int32_t* LastReadEnd;
     int Count;
 };
 
 template <int SlotCount>
 CacheSlots SlotsOf(BlockCache<SlotCount>& Cache)
 {
-    return {Cache.Bytes, Cache.Start, Cache.End, SlotCount};
+    return {Cache.Bytes, Cache.Start, Cache.End, &Cache.LastReadEnd, SlotCount};
 }
+
+// The windowed checksum of a file taken from its bytes as they are written, in order, so that
+// the file need not be read again. Taken is false for a window it cannot follow (one of negative
+// length, or ending before the file's start); such a file is read to check it.
+struct WrittenCrcState {
+    bool Taken = false;
+    uint32_t Register = 0;   // the checksum register so far
+    int32_t Size = 0;        // bytes taken in
+    int64_t WindowStart = 0; // the bytes left out; both 0 when none are
+    int64_t WindowEnd = 0;
+};
 
 // State of the reconstruction in progress; reset by every reconstruction.
 struct DecoderState {
@@ -109,6 +124,7 @@ struct DecoderState {
     int32_t OutputFlushed = 0;    // bytes already in the output file; OutputBuffer continues there
     int32_t OutputCapacity = 0;   // OutputFill may grow to this: the buffer's size, or less where
                                   // the output would pass the largest size a position expresses
+    WrittenCrcState OutputCrc;    // of the bytes written to the output file so far
     BlockCache<OldCacheSlots> OldCache;       // of the old file
     BlockCache<OutputCacheSlots> OutputCache; // of the part of the output already in its file
 };

@@ -75,8 +75,9 @@ inline bool ReadOldFile(int32_t Position, uint8_t* Into, int32_t Count)
                             Into, Count);
 }
 
-// The output: what is already in its file, followed by what waits in the output buffer.
-void ResetOutput();
+// The output: what is already in its file, followed by what waits in the output buffer. Its
+// windowed checksum (the window given at the reset) is taken as it is written.
+void ResetOutput(int32_t WindowStart, int32_t WindowLength);
 inline int32_t OutputSize()
 {
     return State.Decoder.OutputFlushed + State.Decoder.OutputFill;

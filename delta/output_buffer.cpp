@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "checksum/checksum.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
@@ -13,11 +14,12 @@ static void FixOutputCapacity()
     State.Decoder.OutputCapacity = std::min(OutputBufferSize, INT32_MAX - State.Decoder.OutputFlushed);
 }
 
-void ResetOutput()
+void ResetOutput(int32_t WindowStart, int32_t WindowLength)
 {
     State.Decoder.OutputFill = 0;
     State.Decoder.OutputFlushed = 0;
     FixOutputCapacity();
+    StartWrittenCrc(State.Decoder.OutputCrc, WindowStart, WindowLength);
 }
 
 // Reads of the output move the file position, so every write says where it goes.
@@ -29,6 +31,7 @@ bool FlushOutput()
     PlatformSeek(State.OutputFile, Decoder.OutputFlushed);
     if (!WriteBlock(State.OutputFile, Decoder.OutputBuffer, Decoder.OutputFill))
         return false;
+    TakeWrittenBytes(Decoder.OutputCrc, Decoder.OutputBuffer, Decoder.OutputFill);
     Decoder.OutputFlushed += Decoder.OutputFill;
     Decoder.OutputFill = 0;
     FixOutputCapacity();

@@ -12,6 +12,7 @@ void EmptyReadCache(CacheSlots Cache)
 {
     for (int Slot = 0; Slot < Cache.Count; Slot++)
         Cache.Start[Slot] = Cache.End[Slot] = 0;
+    *Cache.LastReadEnd = 0;
 }
 
 // Reads the block that holds Position and the ones after it, as far as the file's readable bytes
@@ -21,8 +22,9 @@ static bool FillSlots(FileObject& File, CacheSlots Cache, int32_t Limit, int32_t
     int32_t Start = Position - Position % ReadCacheBlock;
     int First = (int)(Position / ReadCacheBlock) & (Cache.Count - 1);
     int64_t Readable = (int64_t)Limit - Start;
+    int Wanted = Start == *Cache.LastReadEnd ? ReadAheadBlocks : MissBlocks;
     int Blocks = (int)std::clamp<int64_t>((Readable + ReadCacheBlock - 1) / ReadCacheBlock, 1,
-                                          std::min(ReadAheadBlocks, Cache.Count - First));
+                                          std::min(Wanted, Cache.Count - First));
     int32_t Count = (int32_t)std::min<int64_t>(Readable, (int64_t)Blocks * ReadCacheBlock);
     for (int Slot = First; Slot < First + Blocks; Slot++)
         Cache.Start[Slot] = Cache.End[Slot] = Start + (Slot - First) * ReadCacheBlock;
@@ -30,6 +32,7 @@ static bool FillSlots(FileObject& File, CacheSlots Cache, int32_t Limit, int32_t
         return true;
     if (!ReadBlockAt(File, Start, Cache.Bytes + (size_t)First * ReadCacheBlock, Count))
         return false;
+    *Cache.LastReadEnd = Start + Count;
     for (int Slot = First; Slot < First + Blocks; Slot++)
         Cache.End[Slot] = (int32_t)std::clamp<int64_t>((int64_t)Start + Count, Cache.Start[Slot],
                                                        (int64_t)Cache.Start[Slot] + ReadCacheBlock);

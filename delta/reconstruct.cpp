@@ -47,13 +47,13 @@ static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
 
 // A name can fail for reasons a fresh name cures (a directory in the way) and for reasons none
 // does (no temporary directory), so the retries are bounded.
-static void CreateOutput(std::string& OutputName)
+static void CreateOutput(const ReconstructRequest& Request, std::string& OutputName)
 {
     for (int Attempt = 0; Attempt < TempNameAttempts; Attempt++) {
         OutputName = MakeTempName();
         if (PlatformCreate(State.OutputFile, OutputName)) {
             State.OutputOpen = true;
-            ResetOutput();
+            ResetOutput(Request.OutputWindowStart, Request.OutputWindowLength);
             return;
         }
         PlatformTakeError();
@@ -92,7 +92,7 @@ bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName)
     bool Result = OpenOldFile(Request.OldPath, Request.MissingAllowed) && (!Request.VerifyOld || OldFileMatches(Request));
     if (Result) {
         FixSettings(Request.Variant, Request.ResultSize);
-        CreateOutput(OutputName);
+        CreateOutput(Request, OutputName);
         CutSubStreams(Request.DeltaPosition, Request.Variant.StreamLengths);
         RunCommands();
         if (!FlushOutput())

@@ -17,10 +17,13 @@ struct ReconstructRequest {
     int32_t WindowLength = 0;
     bool VerifyOld = false;      // an old file that is not this variant is declined
     bool MissingAllowed = false; // a missing old file is declined instead of ending the run
+    int32_t OutputWindowStart = 0; // the bytes the checksum of the version made leaves out
+    int32_t OutputWindowLength = 0;
 };
 
 // Returns false when the old file is missing (MissingAllowed) or is not this variant (VerifyOld);
 // aborts the run on a corrupt delta or a failing file. After a true result OutputName names the
 // closed output and the payload stands just after the variant's delta; after a false one no
-// output exists and the payload has not moved.
+// output exists and the payload has not moved. State.Decoder.OutputCrc then holds the output's
+// checksum, with the request's output window.
 bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName);
