@@ -37,7 +37,7 @@ bsdiff_limit_mb=${BSDIFF_LIMIT_MB:-2048}
 # conflict with.
 missing=()
 for tool_package in xdelta3:xdelta3 bsdiff:bsdiff bspatch:bsdiff xz:xz-utils zstd:zstd npm:npm \
-  cmake:cmake g++:g++ i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix; do
+  cmake:cmake g++:g++ i686-w64-mingw32-g++-win32:g++-mingw-w64-i686-win32; do
   command -v "${tool_package%%:*}" > /dev/null || missing+=("${tool_package#*:}")
 done
 if ((${#missing[@]})); then

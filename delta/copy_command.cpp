@@ -25,19 +25,13 @@ static void RunTail(int32_t SourcePosition, int32_t Count)
 {
     DecoderState& Decoder = State.Decoder;
     SubStreamReaderState& Tail = Decoder.Streams[TailStream];
-    const uint8_t* Source = Decoder.CopyPosition < Decoder.BaseSize
-                                ? CachedRange(SlotsOf(Decoder.OldCache), SourcePosition, Count)
-                                : nullptr;
+    const uint8_t* Source = CachedSource(SourcePosition, Count);
     if (Source == nullptr || Count > Tail.End - Tail.Next || !OutputFits(Count)) {
         RunTailSlowly(SourcePosition, Count);
         return;
     }
-    if (Decoder.AddDeltas)
-        AddBytes(OutputEnd(), Tail.Buffer + Tail.Next, Source, Count);
-    else
-        MoveBytes(OutputEnd(), Tail.Buffer + Tail.Next, Count);
+    EmitBytes(Tail.Buffer + Tail.Next, Decoder.AddDeltas ? Source : nullptr, Count);
     Tail.Next += Count;
-    CommitOutput(Count);
 }
 
 // The offset counts from the end of the previous copy's exact range, its tail not included.

@@ -138,6 +138,27 @@ inline void AddSourceHalf(int32_t Count)
         Decoder.DataHalf[I] = (uint8_t)(Decoder.DataHalf[I] + Decoder.SourceHalf[I]);
 }
 
+// The old file's cached bytes under a tail or literal piece at Position, while the most recent
+// copy started in the old file; nullptr where they must be read the usual way.
+inline const uint8_t* CachedSource(int32_t Position, int32_t Count)
+{
+    DecoderState& Decoder = State.Decoder;
+    if (Decoder.CopyPosition >= Decoder.BaseSize)
+        return nullptr;
+    return CachedRange(SlotsOf(Decoder.OldCache), Position, Count);
+}
+
+// Count bytes of Data, added to Source's unless that is nullptr, straight into the output, where
+// they fit (OutputFits); Data and Source have MoveSlack readable bytes behind them.
+inline void EmitBytes(const uint8_t* Data, const uint8_t* Source, int32_t Count)
+{
+    if (Source != nullptr)
+        AddBytes(OutputEnd(), Data, Source, Count);
+    else
+        MoveBytes(OutputEnd(), Data, Count);
+    CommitOutput(Count);
+}
+
 // Appends Count bytes of the combined source at Position (old file below its size, the output
 // from there on) to the output; false when a read or a write fails.
 bool CopyFromSourceSlowly(int32_t Position, int32_t Count);

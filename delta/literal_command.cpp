@@ -43,16 +43,11 @@ static void RunPiece(int32_t SourcePosition, int32_t Piece)
     const uint8_t* Bytes = Literals.Buffer + Literals.Next;
     Literals.Next += Piece;
     if (ReadBit(PieceBits) != 0) {
-        MoveBytes(OutputEnd(), Bytes, Piece);
-        CommitOutput(Piece);
+        EmitBytes(Bytes, nullptr, Piece);
         return;
     }
-    const uint8_t* Source = Decoder.CopyPosition < Decoder.BaseSize
-                                ? CachedRange(SlotsOf(Decoder.OldCache), SourcePosition, Piece)
-                                : nullptr;
-    if (Source != nullptr) {
-        AddBytes(OutputEnd(), Bytes, Source, Piece);
-        CommitOutput(Piece);
+    if (const uint8_t* Source = CachedSource(SourcePosition, Piece)) {
+        EmitBytes(Bytes, Source, Piece);
         return;
     }
     MoveBytes(Decoder.DataHalf, Bytes, Piece);

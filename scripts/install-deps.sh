@@ -3,7 +3,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake g++ make googletest libgtest-dev zlib1g-dev libdivsufsort-dev
-          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+          g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix
           wine64 xvfb locales fonts-arphic-uming imagemagick)
 missing=()
 for p in "${packages[@]}"; do
