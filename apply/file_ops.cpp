@@ -9,7 +9,8 @@
 #include "platform/platform.h"
 #include "texts/message_catalogue.h"
 
-constexpr int32_t CopyPiece = 65536;
+// Whole pages, and few enough that each read and write is one platform call.
+constexpr int32_t CopyPiece = 57344;
 
 // Creates every directory before the last separator; failures (existing ones, drives) are
 // ignored and the next one is still tried.

@@ -24,6 +24,7 @@ struct FileSource {
     bool Oversized = false;      // a delta of the chain would have made a version too large
     std::string InputPath;       // the old file the chain tries next
     std::string SourcePath;      // the file under TargetPath, which may be the new version
+    WrittenCrcState OutputCrc;   // the checksum of the version this pass made, taken as it was written
 };
 
 // In single-file mode the target is the file itself; else the name is joined to the folder.
@@ -90,7 +91,11 @@ static RebuildResult Reconstruct(FileSource& Source, int I, int32_t ResultSize)
         State.RebuiltInput = State.RebuiltOutput;
         State.RebuiltOutput.clear();
     }
+    Request.OutputWindowStart = State.CrcWindowStart;
+    Request.OutputWindowLength = State.CrcWindowLength;
     RebuildResult Result = ReconstructFile(Request, State.RecordOutput, State.RebuiltOutput);
+    if (Result == RebuildResult::Made)
+        Source.OutputCrc = State.Decoder.OutputCrc;
     if (!Fresh) {
         DeleteQuietly(State.RebuiltInput);
         State.RebuiltInput.clear();
@@ -136,9 +141,13 @@ static bool RefuseMismatch(PassKind Kind)
 static bool PlaceOutput(const FileSource& Source, PassKind Kind)
 {
     // The code taken here may be one the reconstruction's cleanup left (a sub-stream file it
-    // could not delete); it says nothing about this file, whose checksum alone decides.
+    // could not delete); it says nothing about this file, whose checksum alone decides. A version
+    // this pass made had its checksum taken while it was written.
     PlatformTakeError();
-    bool Match = WindowedCrcMatches(State.RecordOutput, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
+    bool Match = Source.OutputCrc.Taken
+                     ? WrittenCrcMatches(Source.OutputCrc, State.Record.NewCrc)
+                     : WindowedCrcMatches(State.RecordOutput, State.CrcWindowStart, State.CrcWindowLength,
+                                          State.Record.NewCrc);
     PlatformTakeError();
     if (!Match) {
         DropOutput();

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Compares tarnwel-build create and the tarnwel applier with xdelta3, bsdiff and zstd on a corpus
-# it fetches or makes itself: patch size (raw and after xz -9), build time and memory, apply time
-# and memory, and ours divided by each peer, in one table printed and saved as markdown. The
-# builder of an earlier revision (BEFORE_REV) is built and timed in the same run, so that its
-# figures and ours meet the same load.
-# Usage: bench/compare_patchers.sh   (BUILD_DIR, CORPUS_DIR, SYNTHETIC_MB, LARGE_MB, BEFORE_REV,
-# RESULTS, CORPORA override; LARGE_MB=0 leaves the large pair out; CORPORA names the rows to run,
-# some of "esbuild tree dll synthetic large", all by default)
+# it fetches or makes itself: patch size (raw and after xz -9, and ours as a self-applying update
+# of the 32-bit windowed program), build time and memory, apply time and memory, apply time as a
+# multiple of cp's copy of the new release, and ours divided by each peer, in one table printed
+# and saved as markdown. The builder of an earlier revision (BEFORE_REV) is built and timed in
+# the same run, so that its figures and ours meet the same load.
+# Usage: bench/compare_patchers.sh   (BUILD_DIR, WIN32_BUILD_DIR, CORPUS_DIR, SYNTHETIC_MB,
+# LARGE_MB, BEFORE_REV, RESULTS, CORPORA override; SYNTHETIC_MB=0 or LARGE_MB=0 leaves that pair
+# out; CORPORA names the rows to run, some of "esbuild tree dll synthetic large", all by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+win32_build=${WIN32_BUILD_DIR:-$root/build-win32}
 corpus=${CORPUS_DIR:-/tmp/tarnwel-corpus}
 results=${RESULTS:-$root/bench/results/compare_patchers.md}
 synthetic_mb=${SYNTHETIC_MB:-200}
@@ -37,8 +39,8 @@ bsdiff_limit_mb=${BSDIFF_LIMIT_MB:-2048}
 # Only what is missing is installed: a machine may carry its own npm, which Debian's would
 # conflict with.
 missing=()
-for tool_package in xdelta3:xdelta3 bsdiff:bsdiff bspatch:bsdiff xz:xz-utils zstd:zstd /usr/bin/time:time npm:npm \
-  cmake:cmake g++:g++; do
+for tool_package in xdelta3:xdelta3 bsdiff:bsdiff bspatch:bsdiff xz:xz-utils zstd:zstd npm:npm \
+  cmake:cmake g++:g++ i686-w64-mingw32-g++-win32:g++-mingw-w64-i686-win32; do
   command -v "${tool_package%%:*}" > /dev/null || missing+=("${tool_package#*:}")
 done
 if ((${#missing[@]})); then
@@ -47,7 +49,13 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target tarnwel tarnwel-build synthetic_release_pair -j2 > /dev/null
+cmake --build "$build" --target tarnwel tarnwel-build synthetic_release_pair timed_run -j2 > /dev/null
+# The stub of a self-applying update: the 32-bit windowed program, the release build.
+[[ -f $win32_build/CMakeCache.txt ]] ||
+  cmake -S "$root" -B "$win32_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" > /dev/null
+cmake --build "$win32_build" --target tarnwel -j2 > /dev/null
+stub_bytes=$(stat -c %s "$win32_build/tarnwel.exe")
+stub_xz_bytes=$(xz -9 -c "$win32_build/tarnwel.exe" | wc -c)
 
 started=$(date +%s)
 work=$(mktemp -d /tmp/tarnwel-compare.XXXXXX)
@@ -107,19 +115,30 @@ for mb in "$synthetic_mb" "$large_mb"; do
     "$build/bench/synthetic_release_pair" "$mb" "$corpus/synthetic-${mb}mb-old.bin" "$corpus/synthetic-${mb}mb-new.bin"
 done
 
-# Runs a command once with nothing pending on disk; sets last_ns (wall time) and last_kb (peak).
+# Runs a command once with nothing pending on disk; sets last_ns (wall time of the whole process,
+# its start included) and last_kb (peak resident memory).
 measure() {
-  local start end
   sync
-  start=$(date +%s%N)
-  if ! /usr/bin/time -f %M -o "$work/peak" "$@" > "$work/log" 2>&1 < /dev/null; then
+  if ! "$build/bench/timed_run" "$work/timing" "$@" > "$work/log" 2>&1 < /dev/null; then
     echo "compare_patchers: failed: $*" >&2
     cat "$work/log" >&2
     exit 2
   fi
-  end=$(date +%s%N)
-  last_ns=$((end - start))
-  last_kb=$(tail -1 "$work/peak")
+  read -r last_ns last_kb < "$work/timing"
+}
+
+# copy_time NEW: sets cp_ns, the best of apply_runs copies of the new release (a file or a tree)
+# by cp, the floor each apply time is measured against.
+copy_time() {
+  local run
+  reset_best
+  for ((run = 0; run < apply_runs; run++)); do
+    rm -rf "$work/copy"
+    measure cp -r "$1" "$work/copy"
+    keep_best
+  done
+  rm -rf "$work/copy"
+  cp_ns=$best_ns
 }
 
 # Keeps the shortest time and the largest peak over the runs of one command.
@@ -194,11 +213,12 @@ apply_patch() {
 
 seconds() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+kilobytes() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1024 }'; }
 percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", 100 * a / b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-header='| corpus | new MB | patcher | raw % | xz % | build s | build MB | apply s | apply MB | ÷raw | ÷xz | ÷build s | ÷apply s | ÷apply MB |'
-rule='|---|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|'
+header='| corpus | new MB | patcher | raw % | xz % | update % | build s | build MB | apply s | apply ÷cp | apply MB | ÷raw | ÷xz | ÷build s | ÷apply s | ÷apply MB |'
+rule='|---|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|'
 rows=()
 notes=()
 
@@ -211,9 +231,12 @@ run_patcher() {
   xz=$(xz -9 -c "$4" | wc -c)
 }
 
-# add_row NAME RATIOS: the row of the patcher that run_patcher ran last, on compare's corpus.
+# add_row NAME RATIOS: the row of the patcher that run_patcher ran last, on compare's corpus. Ours
+# also as a self-applying update: the stub with the patch appended.
 add_row() {
-  rows+=("| $label | $(megabytes $((size / 1024))) | $1 | $(percent "$raw" "$size") | $(percent "$xz" "$size") | $(seconds "$build_ns") | $(megabytes "$build_kb") | $(seconds "$apply_ns") | $(megabytes "$apply_kb") | $2 |")
+  local update=–
+  [[ $1 == tarnwel* ]] && update=$(percent $((stub_bytes + raw)) "$size")
+  rows+=("| $label | $(megabytes $((size / 1024))) | $1 | $(percent "$raw" "$size") | $(percent "$xz" "$size") | $update | $(seconds "$build_ns") | $(megabytes "$build_kb") | $(seconds "$apply_ns") | $(ratio "$apply_ns" "$cp_ns") | $(megabytes "$apply_kb") | $2 |")
 }
 
 # The name of a row of ours.
@@ -233,13 +256,14 @@ variant_name() {
 # replaces the list of peers.
 compare() {
   local label=$1 old=$2 new=$3 peer_old=${4:-$2} peer_new=${5:-$3} variants=${6:-} peer_list=${7:-${peers[*]}}
-  local size runs tool raw xz variant
+  local size runs tool raw xz variant cp_ns
   local ours_raw ours_xz ours_build ours_build_kb ours_apply ours_kb
   local no_ratios='– | – | – | – | –'
   size=$(stat -c %s "$peer_new")
   runs=3
   ((size >= large_bytes)) && runs=1
   echo "== $label" >&2
+  copy_time "$new"
   run_patcher ours "$old" "$new" "$work/ours.pat" "$runs"
   ours_raw=$raw ours_xz=$xz ours_build=$build_ns ours_build_kb=$build_kb ours_apply=$apply_ns ours_kb=$apply_kb
   add_row tarnwel "$no_ratios"
@@ -257,7 +281,7 @@ compare() {
   done
   for tool in $peer_list; do
     if [[ $tool == bsdiff ]] && (($(stat -c %s "$peer_old") * 17 > bsdiff_limit_mb << 20)); then
-      rows+=("| $label | $(megabytes $((size / 1024))) | bsdiff: left out | | | | | | | | | | | |")
+      rows+=("| $label | $(megabytes $((size / 1024))) | bsdiff: left out | | | | | | | | | | | | | |")
       notes+=("bsdiff is left out on $label: it would hold about 17 × the old file ($(($(stat -c %s "$peer_old") * 17 >> 20)) MB, over the ${bsdiff_limit_mb} MB allowed here) and sort for minutes.")
       continue
     fi
@@ -313,14 +337,19 @@ table() {
   echo "  large pair's old file is searched through a block index instead of suffix arrays."
   echo "- xdelta3: \`xdelta3 -e -9 -S none\` / \`xdelta3 -d -s OLD PATCH OUT\`; bsdiff: \`bsdiff\` / \`bspatch\`;"
   echo "  zstd: \`zstd -19 --patch-from=OLD\` / \`zstd -d --long=31 --patch-from=OLD\` (the decoder needs the wider window)."
+  echo "- update %: ours as a self-applying update, the 32-bit windowed \`tarnwel.exe\` ($(kilobytes "$stub_bytes") KB,"
+  echo "  $(kilobytes "$stub_xz_bytes") KB after xz -9) with the patch appended, as a share of the new file."
   echo "- raw %: the patch file as written, as a share of the new file (of the new tar for the tree; ours"
   echo "  patches the directories, with per-file records and checksums, the peers the tar of each tree);"
   echo "  xz %: the same after \`xz -9\`. xdelta3 -S none is uncompressed; bsdiff and zstd compress their own."
   echo "  Between the two trees files change, appear and disappear; ours carries a new file whole, or as a"
   echo "  delta from a similar old file when that is smaller, and leaves a dropped one in place, since a"
   echo "  patch cannot remove files."
-  echo "- Times are wall clock, best of $apply_runs (builds on files of 64 MB or more: one run); MB is peak"
-  echo "  resident memory from /usr/bin/time; every applied result is compared with the new release."
+  echo "- Times are wall clock of the whole process, its start included (\`bench/timed_run\`: the monotonic"
+  echo "  clock from before the process is made until it is reaped), best of $apply_runs (builds on files of 64 MB"
+  echo "  or more: one run); MB is the peak resident memory the system reports for it; every applied"
+  echo "  result is compared with the new release. apply ÷cp: the apply time divided by the best of"
+  echo "  $apply_runs copies of the new release (file or tree) by \`cp\`, timed the same way in the same run."
   echo "- ÷ columns: ours divided by that peer's figure; below 1 ours is smaller or faster."
   for note in "${notes[@]}"; do
     echo "- $note"

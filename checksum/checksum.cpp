@@ -39,3 +39,34 @@ bool WindowedCrcMatches(FileObject& File, int32_t WindowStart, int32_t WindowLen
     uint32_t Crc = 0;
     return WindowedCrc(File, WindowStart, WindowLength, Crc) && Crc == Stored;
 }
+
+// A window that starts beyond the end still needs the bytes up to its start, which the file
+// lacks; one that starts before position 0 leaves out only its part inside the file.
+void StartWrittenCrc(WrittenCrcState& Crc, int32_t WindowStart, int32_t WindowLength)
+{
+    Crc = WrittenCrcState();
+    Crc.Register = 0xFFFFFFFF;
+    if (WindowLength == 0) {
+        Crc.Taken = true;
+        return;
+    }
+    Crc.WindowStart = WindowStart;
+    Crc.WindowEnd = (int64_t)WindowStart + WindowLength;
+    Crc.Taken = WindowLength > 0 && Crc.WindowEnd >= 0;
+}
+
+void TakeWrittenBytes(WrittenCrcState& Crc, const uint8_t* Bytes, int32_t Count)
+{
+    const int64_t First = Crc.Size;
+    const int64_t End = First + Count;
+    const int64_t CutStart = std::clamp(Crc.WindowStart, First, End);
+    const int64_t CutEnd = std::clamp(Crc.WindowEnd, CutStart, End);
+    Crc.Register = CrcUpdate(Crc.Register, Bytes, (int32_t)(CutStart - First));
+    Crc.Register = CrcUpdate(Crc.Register, Bytes + (CutEnd - First), (int32_t)(End - CutEnd));
+    Crc.Size += Count;
+}
+
+bool WrittenCrcMatches(const WrittenCrcState& Crc, uint32_t Stored)
+{
+    return Crc.WindowStart <= Crc.Size && Crc.Register == Stored;
+}

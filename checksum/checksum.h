@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/applier_state.h"
 #include "core/file_object.h"
 
 // Bytes read per platform call: whole pages, as many as one exact-length read hands over at once,
@@ -24,3 +25,10 @@ uint32_t CrcUpdate(uint32_t Register, const uint8_t* Bytes, int32_t Count);
 
 // True when the file's windowed checksum is Stored; a file lacking a byte it needs never matches.
 bool WindowedCrcMatches(FileObject& File, int32_t WindowStart, int32_t WindowLength, uint32_t Stored);
+
+// A file's windowed checksum taken while it is written: started before its first byte, then fed
+// every byte in order. It matches Stored exactly when WindowedCrcMatches on the complete file
+// would; Crc.Taken must be true.
+void StartWrittenCrc(WrittenCrcState& Crc, int32_t WindowStart, int32_t WindowLength);
+void TakeWrittenBytes(WrittenCrcState& Crc, const uint8_t* Bytes, int32_t Count);
+bool WrittenCrcMatches(const WrittenCrcState& Crc, uint32_t Stored);

@@ -3,6 +3,7 @@
 #include "checksum/crc_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 
 // Moving a 16-byte block D bits further on multiplies its first eight bytes by x^(D+32) and its
@@ -28,9 +29,18 @@ CRC_FOLD_TARGET static inline __m128i FoldInto(__m128i Block, __m128i Factors, _
     return _mm_xor_si128(_mm_xor_si128(First, Second), There);
 }
 
+// Asked of the processor once: the question itself costs a trip to the host on a virtual
+// machine. (The compiler's own feature check brings a table of every processor it knows.)
+static bool ProcessorCanFold()
+{
+    unsigned Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+    return __get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) && (Edx & bit_SSE2) && (Ecx & bit_PCLMUL);
+}
+
 bool CrcFoldingAvailable()
 {
-    return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("pclmul");
+    static const bool Available = ProcessorCanFold();
+    return Available;
 }
 
 // Four lanes run 64 bytes apart, then fold into one; the register is added into the first bytes,

@@ -12,13 +12,13 @@ uint32_t CrcUpdateSliced(uint32_t Register, const uint8_t* Bytes, int32_t Count)
     for (; Count >= 8; Count -= 8, Bytes += 8) {
         uint32_t First = ReadLe32(Bytes) ^ Register;
         uint32_t Second = ReadLe32(Bytes + 4);
-        Register = CrcTables[7][First & 0xFF] ^ CrcTables[6][(First >> 8) & 0xFF] ^
-                   CrcTables[5][(First >> 16) & 0xFF] ^ CrcTables[4][First >> 24] ^
-                   CrcTables[3][Second & 0xFF] ^ CrcTables[2][(Second >> 8) & 0xFF] ^
-                   CrcTables[1][(Second >> 16) & 0xFF] ^ CrcTables[0][Second >> 24];
+        Register = CrcTables.Rows[7][First & 0xFF] ^ CrcTables.Rows[6][(First >> 8) & 0xFF] ^
+                   CrcTables.Rows[5][(First >> 16) & 0xFF] ^ CrcTables.Rows[4][First >> 24] ^
+                   CrcTables.Rows[3][Second & 0xFF] ^ CrcTables.Rows[2][(Second >> 8) & 0xFF] ^
+                   CrcTables.Rows[1][(Second >> 16) & 0xFF] ^ CrcTables.Rows[0][Second >> 24];
     }
     for (; Count > 0; Count--, Bytes++)
-        Register = CrcTables[0][(Register ^ *Bytes) & 0xFF] ^ (Register >> 8);
+        Register = CrcTables.Rows[0][(Register ^ *Bytes) & 0xFF] ^ (Register >> 8);
     return Register;
 }
 

@@ -38,50 +38,71 @@ struct RecordFixedBlock {
 
 // Reader state of one bit sub-stream.
 struct BitReaderState {
-    int32_t Counter = 0; // next bit number of Current, 0 forces a fresh byte
+    int32_t Counter = 0; // next bit number of Current (0 to 7), 0 forces a fresh byte
     uint8_t Current = 0; // the byte being consumed
 };
 
-constexpr int32_t SubStreamBufferSize = 8192;  // bytes of one sub-stream file read at a time
+constexpr int32_t SubStreamBufferSize = 32768; // bytes of one sub-stream file read at a time
 constexpr int32_t OutputBufferSize = 57344;    // output bytes gathered before one write: whole pages,
                                                // and few enough for a single platform call
-constexpr int32_t ReadCacheBlock = 8192;       // file bytes read at once for short reads, aligned
-// Blocks kept of the old file and of the output: copies hop between a few regions of each, and
-// more blocks cost more in page faults than they save in reads.
-constexpr int OldCacheSlots = 64;
+constexpr int32_t ReadCacheBlock = 4096;       // file bytes of one cache slot, aligned
+// Blocks kept of the old file and of the output. Copies hop around the old file, within a few
+// regions at a time, so it keeps 2 MB; copies from the output are rarer. A miss reads a few
+// blocks from the one asked for on, and many when it continues where the previous miss's read
+// ended, as a copy that walks a long stretch does (one platform call either way).
+constexpr int OldCacheSlots = 512;
 constexpr int OutputCacheSlots = 64;
+constexpr int MissBlocks = 2;
+constexpr int ReadAheadBlocks = 14;
 constexpr int32_t DecoderHalfSize = 513;       // a tail or a literal piece fits in one half
+// Short moves run in whole 16-byte steps and may touch up to this many bytes past their end, so
+// every buffer they read or write has that much room behind it.
+constexpr int32_t MoveSlack = 16;
 
 // Buffered reads of one sub-stream file, which is read strictly from front to back.
 struct SubStreamReaderState {
-    uint8_t Buffer[SubStreamBufferSize] = {};
+    uint8_t Buffer[SubStreamBufferSize + MoveSlack] = {};
     int32_t Next = 0;     // next unread byte of Buffer
     int32_t End = 0;      // bytes of Buffer that hold data
     int32_t FileLeft = 0; // bytes of the file not yet read into Buffer
 };
 
 // Aligned blocks of a file that does not change while it is read, kept for the short reads
-// that follow; block B lives in slot B modulo the slot count.
+// that follow; block B lives in slot B modulo the slot count, at Bytes + slot * ReadCacheBlock.
 template <int SlotCount>
 struct BlockCache {
-    uint8_t Bytes[SlotCount][ReadCacheBlock] = {};
+    static_assert((SlotCount & (SlotCount - 1)) == 0, "slots are found by masking");
+    uint8_t Bytes[SlotCount * ReadCacheBlock + MoveSlack] = {};
     int32_t Start[SlotCount] = {}; // file position of the slot's first byte
     int32_t End[SlotCount] = {};   // the slot holds the file up to here; Start when empty
+    int32_t LastReadEnd = 0;       // where the most recent read into the slots ended
 };
 
 // The slots of a cache as the reading procedures see them, whatever their number.
 struct CacheSlots {
-    uint8_t (*Bytes)[ReadCacheBlock];
+    uint8_t* Bytes;
     int32_t* Start;
     int32_t* End;
+    int32_t* LastReadEnd;
     int Count;
 };
 
 template <int SlotCount>
 CacheSlots SlotsOf(BlockCache<SlotCount>& Cache)
 {
-    return {Cache.Bytes, Cache.Start, Cache.End, SlotCount};
+    return {Cache.Bytes, Cache.Start, Cache.End, &Cache.LastReadEnd, SlotCount};
 }
+
+// The windowed checksum of a file taken from its bytes as they are written, in order, so that
+// the file need not be read again. Taken is false for a window it cannot follow (one of negative
+// length, or ending before the file's start); such a file is read to check it.
+struct WrittenCrcState {
+    bool Taken = false;
+    uint32_t Register = 0;   // the checksum register so far
+    int32_t Size = 0;        // bytes taken in
+    int64_t WindowStart = 0; // the bytes left out; both 0 when none are
+    int64_t WindowEnd = 0;
+};
 
 // State of the reconstruction in progress; reset by every reconstruction.
 struct DecoderState {
@@ -100,11 +121,14 @@ struct DecoderState {
     int32_t DeltaLength = 0;      // tail bytes after every copy, 0 to 255
     int32_t ReuseCounter = 0;     // copies left before a new tail length is read
     SubStreamReaderState Streams[SubStreamCount];
-    uint8_t SourceHalf[DecoderHalfSize] = {}; // bytes of the combined source under a tail or piece
-    uint8_t DataHalf[DecoderHalfSize] = {};   // tail or literal bytes, summed and then written
-    uint8_t OutputBuffer[OutputBufferSize] = {}; // output bytes not yet written to the file
+    uint8_t SourceHalf[DecoderHalfSize + MoveSlack] = {}; // bytes of the combined source under a tail or piece
+    uint8_t DataHalf[DecoderHalfSize + MoveSlack] = {};   // tail or literal bytes, summed and then written
+    uint8_t OutputBuffer[OutputBufferSize + MoveSlack] = {}; // output bytes not yet written to the file
     int32_t OutputFill = 0;       // bytes waiting in OutputBuffer
     int32_t OutputFlushed = 0;    // bytes already in the output file; OutputBuffer continues there
+    int32_t OutputCapacity = 0;   // OutputFill may grow to this: the buffer's size, or less where
+                                  // the output would pass the largest size a position expresses
+    WrittenCrcState OutputCrc;    // of the bytes written to the output file so far
     BlockCache<OldCacheSlots> OldCache;       // of the old file
     BlockCache<OutputCacheSlots> OutputCache; // of the part of the output already in its file
 };

@@ -11,11 +11,6 @@
 // needs that many bytes already produced from its start on.
 constexpr int32_t OutputCopyReach = 1000;
 
-bool ReadOldFile(int32_t Position, uint8_t* Into, int32_t Count)
-{
-    return ReadThroughCache(State.SourceFile, SlotsOf(State.Decoder.OldCache), State.Decoder.BaseSize, Position, Into, Count);
-}
-
 // A range running past the end of the old file fails and never continues into the output.
 static bool CopyFromOldFile(int32_t Position, int32_t Count)
 {
@@ -47,7 +42,7 @@ static bool CopyFromOutput(int32_t Offset, int32_t Count)
     return true;
 }
 
-bool CopyFromSource(int32_t Position, int32_t Count)
+bool CopyFromSourceSlowly(int32_t Position, int32_t Count)
 {
     if (Count <= 0)
         return true;
@@ -56,7 +51,7 @@ bool CopyFromSource(int32_t Position, int32_t Count)
     return CopyFromOutput(Position - State.Decoder.BaseSize, Count);
 }
 
-void ReadSourceHalf(int32_t Position, int32_t Count)
+void ReadSourceHalfSlowly(int32_t Position, int32_t Count)
 {
     DecoderState& Decoder = State.Decoder;
     if (Decoder.CopyPosition < Decoder.BaseSize) {
@@ -67,11 +62,4 @@ void ReadSourceHalf(int32_t Position, int32_t Count)
     int64_t Offset = (int64_t)Position - Decoder.BaseSize;
     if (Offset < 0 || !ReadOutput((int32_t)Offset, Decoder.SourceHalf, Count))
         AbortWithMessage(Msg::PatchDamaged);
-}
-
-void AddSourceHalf(int32_t Count)
-{
-    DecoderState& Decoder = State.Decoder;
-    for (int32_t I = 0; I < Count; I++)
-        Decoder.DataHalf[I] = (uint8_t)(Decoder.DataHalf[I] + Decoder.SourceHalf[I]);
 }

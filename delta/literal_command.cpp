@@ -15,6 +15,48 @@ static int32_t PieceSize(int32_t Left, int32_t BlockSize)
     return std::min(BlockSize, Left);
 }
 
+// One piece the usual way: its bytes into the data half, then its bit; a piece that is added
+// reads its source into the source half.
+static void RunPieceSlowly(int32_t SourcePosition, int32_t Piece)
+{
+    DecoderState& Decoder = State.Decoder;
+    if (!TakeSubStreamBytes(LiteralStream, Decoder.DataHalf, Piece))
+        AbortWithMessage(Msg::ReadingPatchFileFailed);
+    if (ReadBit(PieceBits) == 0) {
+        ReadSourceHalf(SourcePosition, Piece);
+        AddSourceHalf(Piece);
+    }
+    if (!AppendOutput(Decoder.DataHalf, Piece))
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
+}
+
+// Where the piece's bytes are buffered and the output has room, the piece goes straight into the
+// output, unless its source is an old file's block that is not cached.
+static void RunPiece(int32_t SourcePosition, int32_t Piece)
+{
+    DecoderState& Decoder = State.Decoder;
+    SubStreamReaderState& Literals = Decoder.Streams[LiteralStream];
+    if (Piece > Literals.End - Literals.Next || !OutputFits(Piece)) {
+        RunPieceSlowly(SourcePosition, Piece);
+        return;
+    }
+    const uint8_t* Bytes = Literals.Buffer + Literals.Next;
+    Literals.Next += Piece;
+    if (ReadBit(PieceBits) != 0) {
+        EmitBytes(Bytes, nullptr, Piece);
+        return;
+    }
+    if (const uint8_t* Source = CachedSource(SourcePosition, Piece)) {
+        EmitBytes(Bytes, Source, Piece);
+        return;
+    }
+    MoveBytes(Decoder.DataHalf, Bytes, Piece);
+    ReadSourceHalf(SourcePosition, Piece);
+    AddSourceHalf(Piece);
+    if (!AppendOutput(Decoder.DataHalf, Piece))
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
+}
+
 // The add source starts right after the most recent copy's tail and does not move on between
 // literals. The most negative value has no positive size and makes no piece.
 void RunLiteralCommand(int32_t Value)
@@ -23,19 +65,12 @@ void RunLiteralCommand(int32_t Value)
     const int32_t Total = (int32_t)(0u - (uint32_t)Value);
     const int32_t SourceStart =
         AddWrapped(AddWrapped(Decoder.CopyPosition, Decoder.CopyLength), Decoder.DeltaLength);
-    if (!OutputFits(std::max(Total, 0)))
+    if (!ResultHasRoom(std::max(Total, 0)))
         return;
     for (int32_t Done = 0; Done < Total; Done += Decoder.BlockSize) {
         const int32_t Left = Total - Done;
         const int32_t Piece = PieceSize(Left, Decoder.BlockSize);
-        if (!TakeSubStreamBytes(LiteralStream, Decoder.DataHalf, Piece))
-            AbortWithMessage(Msg::ReadingPatchFileFailed);
-        if (ReadBit(PieceBits) == 0) {
-            ReadSourceHalf(AddWrapped(SourceStart, Done), Piece);
-            AddSourceHalf(Piece);
-        }
-        if (!AppendOutput(Decoder.DataHalf, Piece))
-            AbortWithMessage(Msg::WritingPatchedFileFailed);
+        RunPiece(AddWrapped(SourceStart, Done), Piece);
         if (Piece == Left)
             return;
     }

@@ -2,21 +2,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "checksum/checksum.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "platform/platform.h"
 #include "texts/window_ops.h"
 
-void ResetOutput()
+// The output never grows past the largest size a file position can express.
+static void FixOutputCapacity()
+{
+    State.Decoder.OutputCapacity = std::min(OutputBufferSize, INT32_MAX - State.Decoder.OutputFlushed);
+}
+
+void ResetOutput(int32_t WindowStart, int32_t WindowLength)
 {
     State.Decoder.OutputFill = 0;
     State.Decoder.OutputFlushed = 0;
-}
-
-int32_t OutputSize()
-{
-    return State.Decoder.OutputFlushed + State.Decoder.OutputFill;
+    FixOutputCapacity();
+    StartWrittenCrc(State.Decoder.OutputCrc, WindowStart, WindowLength);
 }
 
 // Reads of the output move the file position, so every write says where it goes. Each write is
@@ -29,13 +33,15 @@ bool FlushOutput()
     PlatformSeek(State.OutputFile, Decoder.OutputFlushed);
     if (!WriteBlock(State.OutputFile, Decoder.OutputBuffer, Decoder.OutputFill))
         return false;
+    TakeWrittenBytes(Decoder.OutputCrc, Decoder.OutputBuffer, Decoder.OutputFill);
     Decoder.OutputFlushed += Decoder.OutputFill;
     Decoder.OutputFill = 0;
+    FixOutputCapacity();
     ShowRebuildProgress(Decoder.OutputFlushed, Decoder.ResultSize);
     return true;
 }
 
-bool OutputFits(int64_t Count)
+bool ResultHasRoom(int64_t Count)
 {
     if (OutputSize() + Count <= State.Decoder.ResultSize)
         return true;
@@ -43,25 +49,14 @@ bool OutputFits(int64_t Count)
     return false;
 }
 
-// The output never grows past the largest size a file position can express.
 int32_t OutputRoom()
 {
     if (State.Decoder.OutputFill == OutputBufferSize && !FlushOutput())
         return 0;
-    return std::min(OutputBufferSize - State.Decoder.OutputFill, INT32_MAX - OutputSize());
+    return State.Decoder.OutputCapacity - State.Decoder.OutputFill;
 }
 
-uint8_t* OutputEnd()
-{
-    return State.Decoder.OutputBuffer + State.Decoder.OutputFill;
-}
-
-void CommitOutput(int32_t Count)
-{
-    State.Decoder.OutputFill += Count;
-}
-
-bool AppendOutput(const uint8_t* Bytes, int32_t Count)
+bool AppendOutputInPieces(const uint8_t* Bytes, int32_t Count)
 {
     while (Count > 0) {
         int32_t Piece = std::min(Count, OutputRoom());

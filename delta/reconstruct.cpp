@@ -47,14 +47,18 @@ static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
     EmptyReadCache(SlotsOf(Decoder.OutputCache));
 }
 
-static void CreateOutput(std::string& OutputName)
+static void CreateOutput(const ReconstructRequest& Request, std::string& OutputName)
 {
     if (!CreateTempFile(State.OutputFile))
         AbortWithMessage(Msg::OpeningTempFileFailed);
     State.OutputOpen = true;
     OutputName = State.OutputFile.Path;
-    ResetOutput();
+    ResetOutput(Request.OutputWindowStart, Request.OutputWindowLength);
 }
+
+// The window's messages wait at most this many commands, a few microseconds' work; a pump for
+// every command would cost a system call each on Windows.
+constexpr uint32_t CommandsPerPump = 256;
 
 // Sub-stream 0 alone decides where the command list ends, unless the output would grow past the
 // size it must have: a delta that asks for more can never make the right file, and however
@@ -66,8 +70,9 @@ static void RunCommands()
     Decoder.CopyLength = 0;
     Decoder.DeltaLength = 0;
     Decoder.ReuseCounter = 0;
-    while (Decoder.CommandBytesLeft > 0 && !Decoder.Oversized) {
-        PumpMessages();
+    for (uint32_t Command = 0; Decoder.CommandBytesLeft > 0 && !Decoder.Oversized; Command++) {
+        if (Command % CommandsPerPump == 0)
+            PumpMessages();
         int32_t Value = ReadNumber();
         if (Value == 0)
             Decoder.ReuseCounter = AddWrapped(Decoder.ReuseCounter, -1);
@@ -88,7 +93,7 @@ RebuildResult ReconstructFile(const ReconstructRequest& Request, FileObject& Out
         return RebuildResult::Declined;
     }
     FixSettings(Request.Variant, Request.ResultSize);
-    CreateOutput(OutputName);
+    CreateOutput(Request, OutputName);
     CutSubStreams(Request.DeltaPosition, Request.Variant.StreamLengths);
     RunCommands();
     if (State.Decoder.Oversized) {

@@ -19,6 +19,8 @@ struct ReconstructRequest {
     int32_t WindowLength = 0;
     bool VerifyOld = false;      // an old file that is not this variant is declined
     bool MissingAllowed = false; // a missing old file is declined instead of ending the run
+    int32_t OutputWindowStart = 0; // the bytes the checksum of the version made leaves out
+    int32_t OutputWindowLength = 0;
 };
 
 enum class RebuildResult {
@@ -31,9 +33,6 @@ enum class RebuildResult {
 // open for reading and writing, and the payload stands just after the variant's delta; after
 // Declined no output exists and the payload has not moved; after Oversized the output is deleted
 // again. OutputName names the output from its creation on, so that an abort on the way can delete
-// it. The old file is closed in every case.
+// it. The old file is closed in every case. After Made, State.Decoder.OutputCrc holds the output's
+// checksum, with the request's output window, taken as it was written.
 RebuildResult ReconstructFile(const ReconstructRequest& Request, FileObject& Output, std::string& OutputName);
-
-// Appends Count bytes of the combined source at Position (old file below its size, the output
-// from there on) to the output; false when a read or a write fails.
-bool CopyFromSource(int32_t Position, int32_t Count);

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 what=${1:-tests}
 bash scripts/install-deps.sh "$what"
 
-# A build tree is configured once; later builds let CMake notice changes by itself. A tree that
-# the demo configured without tests gets them once the tests need them.
+# A build tree is configured once; later builds let CMake notice changes by itself, except a
+# change of compiler, which CMake keeps from the first configuration: such a tree starts afresh.
 configure() { # DIRECTORY [CMAKE ARGUMENTS...]
   local dir=$1 tests=ON; shift
   [ "$what" = tests ] || tests=OFF
@@ -30,14 +30,23 @@ build() { # DIRECTORY [TARGET...]: the targets named, or all
   fi
 }
 
+reconfigure_cross() { # DIRECTORY TOOLCHAIN-FILE
+  local compiler
+  compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\))$/\1/p' "$2")
+  if [ -f "$1/CMakeCache.txt" ] && ! grep -qs "^set(CMAKE_CXX_COMPILER \".*/$compiler\")" "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+    rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+  fi
+  configure "$1" -DCMAKE_TOOLCHAIN_FILE="$2"
+}
+
 configure build
-configure build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+reconfigure_cross build-win32 cmake/mingw-w64-i686.cmake
 if [ "$what" = demo ]; then
   build build tarnwel tarnwel-build
   build build-win32 tarnwel
   exit 0
 fi
-configure build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+reconfigure_cross build-win64 cmake/mingw-w64-x86_64.cmake
 for dir in build build-win64 build-win32; do
   build "$dir"
 done

@@ -18,7 +18,7 @@ case $what in
   demo | tests) ;;
   *) echo "usage: install-deps.sh [--list] [demo]" >&2; exit 1 ;;
 esac
-packages=(cmake g++ make zlib1g-dev libdivsufsort-dev g++-mingw-w64-i686-posix)
+packages=(cmake g++ make zlib1g-dev libdivsufsort-dev g++-mingw-w64-i686-win32)
 if [ "$what" = tests ]; then
   packages+=(googletest libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb locales fonts-arphic-uming imagemagick)
   if bash "$scripts/runs-32-bit.sh"; then

@@ -231,3 +231,31 @@ TEST_F(WindowedCrcTest, RangesLeavingTheFileFail)
     EXPECT_TRUE(CrcOfRange(File, 0, 3, Register));
     EXPECT_EQ(Register, 0xCADBBE3Du);
 }
+
+// The checksum taken while a file is written, in pieces of any size, matches a stored value
+// exactly when the file read back would; windows it cannot follow say so, and are read instead.
+TEST_F(WindowedCrcTest, TakenWhileWrittenAgreesWithTheFile)
+{
+    std::vector<uint8_t> Bytes = RandomBytes(1000, 5);
+    Open(Bytes);
+    const int32_t Windows[][2] = {{0, 0},   {77, 0},   {0, 1},    {1, 998},  {999, 1},   {500, 700}, {1000, 5},
+                                  {1001, 1}, {-1, 2},  {-5, 5},   {-5, 1},   {300, -20}, {INT32_MAX, 1},
+                                  {INT32_MIN, -1}, {10, INT32_MAX}};
+    const int32_t Pieces[] = {1, 7, 333, 1000};
+    for (const auto& Window : Windows) {
+        uint32_t FromFile = 0;
+        bool Complete = Windowed(Window[0], Window[1], FromFile);
+        for (int32_t Piece : Pieces) {
+            WrittenCrcState Crc;
+            StartWrittenCrc(Crc, Window[0], Window[1]);
+            for (int32_t Done = 0; Done < (int32_t)Bytes.size(); Done += Piece)
+                TakeWrittenBytes(Crc, Bytes.data() + Done, std::min(Piece, (int32_t)Bytes.size() - Done));
+            const bool Followable = Window[1] == 0 || (Window[1] > 0 && (int64_t)Window[0] + Window[1] >= 0);
+            ASSERT_EQ(Crc.Taken, Followable) << Window[0] << "," << Window[1];
+            if (!Crc.Taken)
+                continue;
+            EXPECT_EQ(WrittenCrcMatches(Crc, FromFile), Complete) << Window[0] << "," << Window[1] << " in " << Piece;
+            EXPECT_FALSE(WrittenCrcMatches(Crc, FromFile ^ 1)) << Window[0] << "," << Window[1] << " in " << Piece;
+        }
+    }
+}
