@@ -110,9 +110,9 @@ touch -d "@$(stat -c %Y "$old/data/readme.txt")" "$new/data/readme.txt"
 rebuilt=(app.exe data/config.ini lib/sub/core.dll)
 embedded=(docs/new.txt plugins/extra.bin)
 
-build() { # OUTPUT [OPTIONS...]: a patch from release 1.0 to 2.0
+build() { # OUTPUT [OPTIONS...]: a patch from release 1.0 to 2.0, described as $description
   local output=$1; shift
-  "$builder" create --quiet --description "Tarnwel end-to-end update" "$@" -o "$output" "$old" "$new" \
+  "$builder" create --quiet --description "${description:-Tarnwel end-to-end update}" "$@" -o "$output" "$old" "$new" \
     2>>"$scratch/builder.log" && return
   echo "tarnwel-build create $* failed:"; cat "$scratch/builder.log"
   exit 1
@@ -121,6 +121,7 @@ patch=$scratch/update.pat
 build "$patch" --backup-dir "old files"
 build "$scratch/registry.pat" --registry "$reg_key" InstallDir
 build "$scratch/update.exe" --exe "$exe"
+description="Straße, 5 €" build "$scratch/described.pat"
 
 # Damaged copies of the patch: a patch counts as a whole, so none of them may touch anything.
 cp "$patch" "$scratch/no-magic.pat"
@@ -178,6 +179,14 @@ Writing embedded file "plugins\\extra.bin".
 Ok, patch applied successfully.
 EOF
 check "after the second run the tree is still release 2.0" same_tree "$target" "$new" --exclude="old files"
+
+# The description's Windows-1252 characters reach a Big5 console in Big5; "ß", which Big5 lacks,
+# as "?".
+described=$scratch/described
+cp -a "$old" "$described"
+LC_ALL=zh_TW.UTF-8 run "" "$exe" "$(winpath "$scratch/described.pat")" "$(winpath "$described")"
+check "a Big5 console: exit code 0" exit_is 0
+check "a Big5 console: the description in Big5" contains "$err" "Stra?e, 5 €"
 
 # --- 2. The registry names where the old versions are; the new files go to the given target.
 echo "== registry value set with reg add"
