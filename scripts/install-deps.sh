@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake g++ make googletest libgtest-dev zlib1g-dev libdivsufsort-dev
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          wine64 xvfb locales fonts-arphic-uming imagemagick)
+          wine64 xvfb locales fonts-arphic-uming imagemagick clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
