@@ -37,5 +37,7 @@ mkdir -p build-fuzz
 corpus=build-fuzz/corpus/$target
 findings=build-fuzz/findings/$target
 mkdir -p "$corpus" "$findings"
-exec build-fuzz/tests/fuzz_"$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+# A file that reaches the programs' size limit fails its write as on a full disk (-handle_xfsz=0):
+# a patch that makes a rebuild write without end is refused by the decoder, not by the fuzzer.
+exec build-fuzz/tests/fuzz_"$target" -max_total_time="$seconds" -timeout=60 -handle_xfsz=0 -print_final_stats=1 \
   -artifact_prefix="$findings/" "$@" "$corpus" build-fuzz/seeds/"$target" tests/fuzz_corpus/"$target"
