@@ -3,6 +3,7 @@
 #include "tests/fuzz/fuzz_entries.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,7 +85,8 @@ std::string Finish()
     return Left;
 }
 
-// The content of an embedded file is stepped over as the check pass steps over it.
+// The content of an embedded file is stepped over as a check pass steps over it; a size that
+// would carry the position backwards or past the largest one is damage there too.
 void WalkRecords()
 {
     ReadPatchBlock();
@@ -93,9 +95,10 @@ void WalkRecords()
         if (Type == RecordEnd)
             return;
         if (Type == RecordEmbedded) {
-            if (State.EmbeddedSize < 0)
+            int64_t Next = (int64_t)PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize;
+            if (State.EmbeddedSize < 0 || Next > INT32_MAX)
                 AbortWithMessage(Msg::PatchDamaged);
-            PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize);
+            PlatformSeek(State.PayloadBuffer, (int32_t)Next);
         }
         if (!State.MultiFileMode)
             return;
