@@ -66,15 +66,47 @@ void MoveToBackup(const std::string& Path)
         AbortWithMessage(Msg::BackupMoveDenied);
 }
 
-// A name beside the destination that no file has yet: the new content is written there and
-// renamed over the destination only when it is complete.
-static std::string PlacingName(const std::string& Destination)
+// The N-th name beside the destination under which its new content may be written: the
+// destination's own name with ".~tw" and N behind it. A name too long for the file system is cut
+// back instead, after a byte below 0x80, which ends a character in every character set a name
+// may be written in, so that no character is cut in half.
+std::string PlacingName(const std::string& Destination, int32_t N)
+{
+    std::string Suffix = ".~tw" + IntToDecimal(N);
+    size_t NameStart = Destination.find_last_of("\\/") + 1; // 0 when there is no separator
+    size_t Keep = Destination.size() - NameStart;
+    if (Keep + Suffix.size() > PlatformNameLimit) {
+        Keep = PlatformNameLimit - Suffix.size();
+        while (Keep > 0 && (uint8_t)Destination[NameStart + Keep - 1] >= 0x80)
+            Keep--;
+    }
+    return Destination.substr(0, NameStart + Keep) + Suffix;
+}
+
+// A run that was killed while it placed a file leaves the file it was writing behind. Before the
+// destination is placed again, every placing name of it that holds a file or a link is cleared,
+// up to the first name that holds nothing: only names of our own making, never a folder.
+static void RemovePlacingLeftovers(const std::string& Destination)
 {
     for (int32_t N = 0;; N++) {
-        std::string Name = Destination + ".~tw" + IntToDecimal(N);
-        if (!PlatformFileExists(Name) && !PlatformIsDirectory(Name))
-            return Name;
+        std::string Name = PlacingName(Destination, N);
+        if (!PlatformNameTaken(Name))
+            break;
+        if (!PlatformIsDirectory(Name))
+            PlatformDeleteFile(Name);
     }
+    PlatformTakeError();
+}
+
+// The new content is written beside the destination, under the first placing name that nothing
+// holds, and renamed over the destination only when it is complete.
+static bool CreatePlacingFile(const std::string& Destination)
+{
+    if (!CreateUnderFirstFreeName(State.OutputFile, PlacingName, Destination))
+        return false;
+    State.OutputOpen = true;
+    State.PlacingPath = State.OutputFile.Path;
+    return true;
 }
 
 // The written file gets its time, reaches the disk and takes the destination's place at once.
@@ -101,10 +133,8 @@ static bool PlaceNewFile(FileObject& From, int32_t Size, const std::string& Dest
                          Msg::Id ShortRead)
 {
     MakeDirectories(Destination);
-    State.PlacingPath = PlacingName(Destination);
-    PlatformCreate(State.OutputFile, State.PlacingPath);
-    State.OutputOpen = true;
-    if (PlatformTakeError() != 0)
+    RemovePlacingLeftovers(Destination);
+    if (!CreatePlacingFile(Destination))
         return false;
     uint8_t Buffer[CopyPiece];
     for (int32_t Left = Size; Left > 0; Left -= CopyPiece) {
@@ -126,15 +156,12 @@ void WriteEmbeddedFile()
         AbortWithMessage(Msg::WritingFileFailed);
 }
 
-void CopyIntoPlace(const std::string& Source, const std::string& Destination)
+void CopyIntoPlace(FileObject& Source, const std::string& Destination)
 {
-    PlatformOpenRead(State.SourceFile, Source);
-    State.SourceOpen = true;
+    PlatformSeek(Source, 0);
+    int32_t Size = PlatformFileSize(Source);
     if (PlatformTakeError() != 0)
         AbortWithMessage(Msg::OpeningTempFileFailed);
-    int32_t Size = PlatformFileSize(State.SourceFile);
-    if (!PlaceNewFile(State.SourceFile, Size, Destination, State.Record.NewTime, Msg::ReplacingFileDenied))
+    if (!PlaceNewFile(Source, Size, Destination, State.Record.NewTime, Msg::ReplacingFileDenied))
         AbortWithMessage(Msg::ReplacingFileDenied);
-    PlatformClose(State.SourceFile);
-    State.SourceOpen = false;
 }

@@ -7,6 +7,9 @@
 #include "core/file_object.h"
 
 void MakeDirectories(const std::string& Path);
+
+// The N-th name beside Destination under which its new content may be written.
+std::string PlacingName(const std::string& Destination, int32_t N);
 void SetWriteTime(FileObject& File, uint32_t DosTime);
 void DeleteQuietly(const std::string& Path);
 void MoveToBackup(const std::string& Path);
@@ -15,5 +18,5 @@ void MoveToBackup(const std::string& Path);
 // the target, moving an existing file there to the backup folder first.
 void WriteEmbeddedFile();
 
-// Copies Source, a rebuilt new version, to Destination with the record's time stamp.
-void CopyIntoPlace(const std::string& Source, const std::string& Destination);
+// Copies the open Source, from its first byte on, to Destination with the record's time stamp.
+void CopyIntoPlace(FileObject& Source, const std::string& Destination);

@@ -2,8 +2,11 @@
 #include "apply/record_pass.h"
 
 #include "apply/file_ops.h"
+#include "apply/inside_target.h"
 #include "checksum/checksum.h"
 #include "container/abort.h"
+#include "container/patch_block.h"
+#include "container/record_names.h"
 #include "container/record_stream.h"
 #include "core/applier_state.h"
 #include "delta/reconstruct.h"
@@ -11,13 +14,16 @@
 #include "texts/message_catalogue.h"
 #include "texts/window_ops.h"
 
-// Where one patched file's new version comes from.
+// Where one patched file's new version comes from. The version produced so far is held open in
+// State.RecordOutput, and read through that handle until it is placed: the file the checksum
+// was taken of is the file that is copied.
 struct FileSource {
     bool AlreadyUpdated = false; // the file at its place already is the new version
     bool NewAtSource = false;    // the file under TargetPath already is the new version
-    bool HaveOutput = false;     // OutputPath holds the new or an intermediate version
-    std::string InputPath;
-    std::string OutputPath;
+    bool HaveOutput = false;     // RecordOutput holds the new or an intermediate version
+    bool Oversized = false;      // a delta of the chain would have made a version too large
+    std::string InputPath;       // the old file the chain tries next
+    std::string SourcePath;      // the file under TargetPath, which may be the new version
 };
 
 // In single-file mode the target is the file itself; else the name is joined to the folder.
@@ -26,9 +32,9 @@ static std::string PathUnder(const std::string& Folder, const std::string& Name)
     return State.MultiFileMode ? Folder + "\\" + Name : Folder;
 }
 
-static bool IsNewVersion(const std::string& Path)
+// True when the file at Path is the new version; File then stays open on it, else it is closed.
+static bool OpenIfNewVersion(const std::string& Path, FileObject& File)
 {
-    FileObject File;
     PlatformOpenRead(File, Path);
     if (PlatformTakeError() != 0) {
         PlatformClose(File);
@@ -36,18 +42,37 @@ static bool IsNewVersion(const std::string& Path)
     }
     bool Match = PlatformFileSize(File) == State.Record.NewSize &&
                  WindowedCrcMatches(File, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
+    if (!Match)
+        PlatformClose(File);
+    PlatformTakeError();
+    return Match;
+}
+
+static bool IsNewVersion(const std::string& Path)
+{
+    FileObject File;
+    bool Match = OpenIfNewVersion(Path, File);
     PlatformClose(File);
     PlatformTakeError();
     return Match;
 }
 
+// The version in RecordOutput is let go: closed, and deleted when it is a rebuilt one of ours.
+static void DropOutput()
+{
+    PlatformClose(State.RecordOutput);
+    if (!State.RebuiltOutput.empty())
+        DeleteQuietly(State.RebuiltOutput);
+    State.RebuiltOutput.clear();
+    PlatformTakeError();
+}
+
 // The rebuilt versions are temporary files of ours; while a record is processed they are named
-// in the state, so that an abort removes them too.
-static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
+// in the state, so that an abort removes them too. A chain that goes on reads the previous
+// version through the handle that wrote it, and deletes it once the next one is made.
+static RebuildResult Reconstruct(FileSource& Source, int I, int32_t ResultSize)
 {
     bool Fresh = !Source.HaveOutput;
-    State.RebuiltInput = Fresh ? "" : Source.InputPath;
-    State.RebuiltOutput.clear();
     ReconstructRequest Request;
     Request.Variant = State.Variants[I];
     Request.DeltaPosition = State.DeltaPosition[I];
@@ -57,14 +82,25 @@ static bool Reconstruct(FileSource& Source, int I, int32_t ResultSize)
     Request.WindowLength = State.VariantWindowLength[I];
     // An old file on disk may be any version; an output of ours is the one the chain made.
     Request.VerifyOld = Request.MissingAllowed = Fresh;
-    bool Made = ReconstructFile(Request, State.RebuiltOutput);
-    if (Made)
-        Source.OutputPath = State.RebuiltOutput;
-    return Made;
+    Request.OldIsOpen = !Fresh;
+    if (!Fresh) {
+        State.SourceFile = State.RecordOutput;
+        State.SourceOpen = true;
+        State.RecordOutput = FileObject();
+        State.RebuiltInput = State.RebuiltOutput;
+        State.RebuiltOutput.clear();
+    }
+    RebuildResult Result = ReconstructFile(Request, State.RecordOutput, State.RebuiltOutput);
+    if (!Fresh) {
+        DeleteQuietly(State.RebuiltInput);
+        State.RebuiltInput.clear();
+    }
+    return Result;
 }
 
 // Walks the chain from the first variant whose old file (at its place or in the backup folder)
-// matches; every later variant is then applied to the previous output.
+// matches; every later variant is then applied to the previous output. A version that would grow
+// too large ends the chain: nothing made from it could be the new version.
 static void RunChain(FileSource& Source)
 {
     int Count = State.Record.VariantCount;
@@ -72,19 +108,27 @@ static void RunChain(FileSource& Source)
         int32_t ResultSize = I == Count - 1 ? State.Record.NewSize : State.Variants[I + 1].OldSize;
         if (!Source.HaveOutput)
             Source.InputPath = PathUnder(State.TargetPath, State.VariantNames[I]);
-        bool Ok = Reconstruct(Source, I, ResultSize);
-        if (!Ok) {
+        RebuildResult Result = Reconstruct(Source, I, ResultSize);
+        if (Result == RebuildResult::Declined) {
             Source.InputPath = State.TargetPath + "\\" + State.BackupDirName + "\\" + State.VariantNames[I];
-            Ok = Reconstruct(Source, I, ResultSize);
+            Result = Reconstruct(Source, I, ResultSize);
         }
-        if (!Ok)
-            continue;
-        if (Source.HaveOutput)
-            DeleteQuietly(Source.InputPath);
-        State.RebuiltInput.clear();
-        Source.HaveOutput = true;
-        Source.InputPath = Source.OutputPath;
+        Source.Oversized = Result == RebuildResult::Oversized;
+        if (Source.Oversized) {
+            Source.HaveOutput = false;
+            return;
+        }
+        if (Result == RebuildResult::Made)
+            Source.HaveOutput = true;
     }
+}
+
+// A produced file that is not the new version: a probe says no, any other pass ends the run.
+static bool RefuseMismatch(PassKind Kind)
+{
+    if (Kind == PassKind::Probe)
+        return false;
+    AbortWithMessage(Msg::ChecksumMismatch);
 }
 
 // Verifies the produced file and, in the apply pass, puts it in place. False only when a probe
@@ -93,31 +137,22 @@ static bool PlaceOutput(const FileSource& Source, PassKind Kind)
 {
     // The code taken here may be one the reconstruction's cleanup left (a sub-stream file it
     // could not delete); it says nothing about this file, whose checksum alone decides.
-    FileObject File;
-    PlatformOpenRead(File, Source.OutputPath);
     PlatformTakeError();
-    bool Match = WindowedCrcMatches(File, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
-    PlatformClose(File);
+    bool Match = WindowedCrcMatches(State.RecordOutput, State.CrcWindowStart, State.CrcWindowLength, State.Record.NewCrc);
     PlatformTakeError();
     if (!Match) {
-        if (!Source.NewAtSource)
-            DeleteQuietly(Source.OutputPath);
-        State.RebuiltOutput.clear();
-        if (Kind == PassKind::Probe)
-            return false;
-        AbortWithMessage(Msg::ChecksumMismatch);
+        DropOutput();
+        return RefuseMismatch(Kind);
     }
+    // A single-file patch keeps no backup: its old file stays in place until the new version,
+    // complete beside it, is renamed over it.
     if (Kind == PassKind::Apply) {
         if (State.MultiFileMode && !Source.NewAtSource)
             MoveToBackup(State.RecordPath);
-        if (!State.MultiFileMode)
-            DeleteQuietly(State.RecordPath);
-        if (Source.OutputPath != State.RecordPath)
-            CopyIntoPlace(Source.OutputPath, State.RecordPath);
+        if (!Source.NewAtSource || Source.SourcePath != State.RecordPath)
+            CopyIntoPlace(State.RecordOutput, State.RecordPath);
     }
-    if (!Source.NewAtSource)
-        DeleteQuietly(Source.OutputPath);
-    State.RebuiltOutput.clear();
+    DropOutput();
     return true;
 }
 
@@ -131,11 +166,14 @@ static bool ProcessPatchedFile(PassKind Kind)
     FileSource Source;
     Source.AlreadyUpdated = IsNewVersion(PathUnder(State.TargetBase, State.CurrentFileName));
     if (!Source.AlreadyUpdated) {
-        Source.OutputPath = PathUnder(State.TargetPath, State.CurrentFileName);
-        Source.NewAtSource = Source.HaveOutput = IsNewVersion(Source.OutputPath);
+        Source.SourcePath = PathUnder(State.TargetPath, State.CurrentFileName);
+        Source.NewAtSource = Source.HaveOutput = OpenIfNewVersion(Source.SourcePath, State.RecordOutput);
     }
     if (!Source.AlreadyUpdated && !Source.HaveOutput)
         RunChain(Source);
+    // An oversized version ends as a finished one would have: its checksum could never match.
+    if (Source.Oversized)
+        return RefuseMismatch(Kind);
     if (Source.HaveOutput) {
         if (!PlaceOutput(Source, Kind))
             return false;
@@ -155,26 +193,38 @@ static bool ProcessPatchedFile(PassKind Kind)
     return true;
 }
 
-// The content is written in the apply pass and stepped over in the others. A negative size would
-// step backwards, so that the stream could run in a circle.
+// The content is written in the apply pass and stepped over in the others. Every pass refuses a
+// content that does not lie within the payload, before the apply pass moves anything: a negative
+// size would step backwards, so that the stream could run in a circle, and one that runs past the
+// end (or past the largest position) would let a check pass step somewhere the apply pass cannot
+// read from.
 static void HandleEmbeddedFile(PassKind Kind)
 {
-    if (State.EmbeddedSize < 0)
+    int64_t End = (int64_t)PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize;
+    if (State.EmbeddedSize < 0 || End > PlatformFileSize(State.PayloadBuffer))
         AbortWithMessage(Msg::PatchDamaged);
     if (Kind == PassKind::Apply)
         WriteEmbeddedFile();
     else
-        PlatformSeek(State.PayloadBuffer, PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize);
+        SeekPayload((int32_t)End);
 }
 
 bool RecordPass(PassKind Kind)
 {
-    PlatformSeek(State.PayloadBuffer, State.StreamStart);
+    SeekPayload(State.StreamStart);
+    ForgetRecordNames();
     for (;;) {
         PumpMessages();
         uint8_t Type = ReadFileRecord();
         if (Type == RecordEnd)
             return true;
+        // A folder inside the target that leads out of it makes the patch unusable here; every
+        // pass refuses it before it touches the record's files.
+        if (State.MultiFileMode && !RecordStaysInsideTarget())
+            AbortWithMessage(Msg::PatchDamaged);
+        // A name used twice is refused by the passes that come before the apply pass.
+        if (State.MultiFileMode && Kind != PassKind::Apply)
+            NoteRecordName();
         if (Type == RecordPatched && !ProcessPatchedFile(Kind))
             return false;
         if (Type == RecordEmbedded) {

@@ -5,7 +5,8 @@
 # builder of an earlier revision (BEFORE_REV) is built and timed in the same run, so that its
 # figures and ours meet the same load.
 # Usage: bench/compare_patchers.sh   (BUILD_DIR, CORPUS_DIR, SYNTHETIC_MB, LARGE_MB, BEFORE_REV,
-# RESULTS override; LARGE_MB=0 leaves the large pair out)
+# RESULTS, CORPORA override; LARGE_MB=0 leaves the large pair out; CORPORA names the rows to run,
+# some of "esbuild tree dll synthetic large", all by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -15,6 +16,8 @@ synthetic_mb=${SYNTHETIC_MB:-200}
 # The large pair is built under the budget of a machine with 8 GB (half of it) as well.
 large_mb=${LARGE_MB:-1024}
 large_budget=4G
+corpora=" ${CORPORA:-esbuild tree dll synthetic large} "
+runs_corpus() { [[ $corpora == *" $1 "* ]]; }
 before_rev=${BEFORE_REV:-0b53f64}
 esbuild=@esbuild/win32-ia32
 esbuild_pairs=("0.19.11 0.19.12" "0.20.0 0.20.1" "0.20.1 0.20.2")
@@ -76,20 +79,28 @@ fetch_file() {
 }
 
 mkdir -p "$corpus"
-for pair in "${esbuild_pairs[@]}"; do
-  for version in $pair; do
-    fetch_file "$esbuild" "$version" esbuild.exe "$corpus/esbuild-$version.exe"
+if runs_corpus esbuild; then
+  for pair in "${esbuild_pairs[@]}"; do
+    for version in $pair; do
+      fetch_file "$esbuild" "$version" esbuild.exe "$corpus/esbuild-$version.exe"
+    done
   done
-done
-for version in "${tree_pair[@]}"; do
-  tree=$corpus/$tree_package-$version
-  [[ -d $tree ]] || fetch_package "$tree_package" "$version" "$tree"
-  # The same tree always gives the same tar, so the peers see what ours sees.
-  [[ -s $tree.tar ]] || tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$tree" -cf "$tree.tar" .
-done
-for version in "${dll_pair[@]}"; do
-  fetch_file "$dll_package" "$version" "$dll_file" "$corpus/swc-$version.node"
-done
+fi
+if runs_corpus tree; then
+  for version in "${tree_pair[@]}"; do
+    tree=$corpus/$tree_package-$version
+    [[ -d $tree ]] || fetch_package "$tree_package" "$version" "$tree"
+    # The same tree always gives the same tar, so the peers see what ours sees.
+    [[ -s $tree.tar ]] || tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$tree" -cf "$tree.tar" .
+  done
+fi
+if runs_corpus dll; then
+  for version in "${dll_pair[@]}"; do
+    fetch_file "$dll_package" "$version" "$dll_file" "$corpus/swc-$version.node"
+  done
+fi
+runs_corpus synthetic || synthetic_mb=0
+runs_corpus large || large_mb=0
 for mb in "$synthetic_mb" "$large_mb"; do
   ((mb > 0)) || continue
   [[ -s $corpus/synthetic-${mb}mb-new.bin ]] ||
@@ -257,20 +268,28 @@ compare() {
   rm -f "$work"/*.pat
 }
 
-for pair in "${esbuild_pairs[@]}"; do
-  read -r from to <<< "$pair"
-  compare "esbuild win32-ia32 $from → $to" "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" \
-    "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" stored,before
-done
-tree_old=$corpus/$tree_package-${tree_pair[0]}
-tree_new=$corpus/$tree_package-${tree_pair[1]}
-tree_files=$(find "$tree_new" -type f | wc -l)
-compare "$tree_package ${tree_pair[0]} → ${tree_pair[1]}, $tree_files files (peers: tar)" \
-  "$tree_old" "$tree_new" "$tree_old.tar" "$tree_new.tar" before
-dll_old=$corpus/swc-${dll_pair[0]}.node
-dll_new=$corpus/swc-${dll_pair[1]}.node
-compare "x64 DLL next-swc ${dll_pair[0]} → ${dll_pair[1]}" "$dll_old" "$dll_new" "" "" jobs1,before
-compare "synthetic ${synthetic_mb} MB" "$corpus/synthetic-${synthetic_mb}mb-old.bin" "$corpus/synthetic-${synthetic_mb}mb-new.bin"
+if runs_corpus esbuild; then
+  for pair in "${esbuild_pairs[@]}"; do
+    read -r from to <<< "$pair"
+    compare "esbuild win32-ia32 $from → $to" "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" \
+      "$corpus/esbuild-$from.exe" "$corpus/esbuild-$to.exe" stored,before
+  done
+fi
+if runs_corpus tree; then
+  tree_old=$corpus/$tree_package-${tree_pair[0]}
+  tree_new=$corpus/$tree_package-${tree_pair[1]}
+  tree_files=$(find "$tree_new" -type f | wc -l)
+  compare "$tree_package ${tree_pair[0]} → ${tree_pair[1]}, $tree_files files (peers: tar)" \
+    "$tree_old" "$tree_new" "$tree_old.tar" "$tree_new.tar" stored,before
+fi
+if runs_corpus dll; then
+  dll_old=$corpus/swc-${dll_pair[0]}.node
+  dll_new=$corpus/swc-${dll_pair[1]}.node
+  compare "x64 DLL next-swc ${dll_pair[0]} → ${dll_pair[1]}" "$dll_old" "$dll_new" "" "" jobs1,before
+fi
+if ((synthetic_mb > 0)); then
+  compare "synthetic ${synthetic_mb} MB" "$corpus/synthetic-${synthetic_mb}mb-old.bin" "$corpus/synthetic-${synthetic_mb}mb-new.bin"
+fi
 if ((large_mb > 0)); then
   # zstd -19 takes tens of minutes on it, and the earlier builder about 15 times the old file.
   large_old=$corpus/synthetic-${large_mb}mb-old.bin
@@ -297,8 +316,9 @@ table() {
   echo "- raw %: the patch file as written, as a share of the new file (of the new tar for the tree; ours"
   echo "  patches the directories, with per-file records and checksums, the peers the tar of each tree);"
   echo "  xz %: the same after \`xz -9\`. xdelta3 -S none is uncompressed; bsdiff and zstd compress their own."
-  echo "  Between the two trees files change, appear and disappear; ours carries a new file whole and"
-  echo "  leaves a dropped one in place, since a patch cannot remove files."
+  echo "  Between the two trees files change, appear and disappear; ours carries a new file whole, or as a"
+  echo "  delta from a similar old file when that is smaller, and leaves a dropped one in place, since a"
+  echo "  patch cannot remove files."
   echo "- Times are wall clock, best of $apply_runs (builds on files of 64 MB or more: one run); MB is peak"
   echo "  resident memory from /usr/bin/time; every applied result is compared with the new release."
   echo "- ÷ columns: ours divided by that peer's figure; below 1 ours is smaller or faster."

@@ -342,9 +342,11 @@ static double Rebuild(const std::string& Dir, const SourceVariant& Variant, int3
     Request.OldPath = Dir + "/old.bin";
     Request.ResultSize = ResultSize;
     std::string OutputName;
+    FileObject Output;
     auto Start = std::chrono::steady_clock::now();
-    bool Done = ReconstructFile(Request, OutputName);
+    bool Done = ReconstructFile(Request, Output, OutputName) == RebuildResult::Made;
     double Taken = Seconds(Start);
+    PlatformClose(Output);
     PlatformClose(State.PayloadBuffer);
     State.PayloadOpen = false;
     std::rename(OutputName.c_str(), Result.c_str());

@@ -17,7 +17,8 @@ void CloseWorkFiles()
     if (State.SubStreamsOpen) {
         for (FileObject& File : State.SubStreamFiles) {
             PlatformClose(File);
-            PlatformDeleteFile(File.Path);
+            if (!File.Path.empty())
+                PlatformDeleteFile(File.Path);
         }
     }
     State.SourceOpen = false;
@@ -33,6 +34,7 @@ void Cleanup()
         PlatformDeleteFile(State.PayloadBuffer.Path);
     }
     State.PayloadOpen = false;
+    PlatformClose(State.RecordOutput);
     for (std::string* Path : {&State.PlacingPath, &State.RebuiltInput, &State.RebuiltOutput}) {
         if (!Path->empty())
             PlatformDeleteFile(*Path);

@@ -10,7 +10,8 @@
 // files.
 void CloseWorkFiles();
 
-// CloseWorkFiles, then closes and deletes the payload copy and the temporary files a record left.
+// CloseWorkFiles, then closes and deletes the payload copy and the temporary files a record left,
+// and closes the version the record held open.
 void Cleanup();
 
 // Cleanup, then raises PatchAbort with the text and no catalogue number.

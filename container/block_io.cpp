@@ -30,6 +30,16 @@ bool WriteBlock(FileObject& File, const void* Buffer, int32_t Count)
     return PlatformTakeError() == 0;
 }
 
+// The position is read back rather than the pending code: a code some earlier step left would
+// refuse a good position, and a failure left pending could be cleared by the next step that
+// begins afresh (the next record) before any read reported it.
+void SeekPayload(int32_t Position)
+{
+    PlatformSeek(State.PayloadBuffer, Position);
+    if (PlatformFilePosition(State.PayloadBuffer) != Position)
+        AbortWithMessage(Msg::PatchDamaged);
+}
+
 void ReadPayload(void* Buffer, int32_t Count)
 {
     if (!ReadBlock(State.PayloadBuffer, Buffer, Count))

@@ -35,25 +35,13 @@ uint16_t HeaderDescriptionLength()
     return ReadLe16(State.HeaderCopy + HeaderLayout::DescriptionLength);
 }
 
-// Creation is retried under fresh names, but not forever: a missing temporary directory or a
-// directory in the way of every name would never let it succeed.
-static void CreatePayloadFile()
-{
-    for (int Attempt = 0; Attempt < TempNameAttempts; Attempt++) {
-        std::string Name = MakeTempName();
-        PlatformCreate(State.PayloadBuffer, Name);
-        if (PlatformTakeError() == 0) {
-            State.PayloadOpen = true;
-            return;
-        }
-        PlatformClose(State.PayloadBuffer);
-    }
-    AbortWithMessage(Msg::BufferingPatchDataFailed);
-}
-
+// The copy is read through the handle that wrote it, from its first byte on: reopened by name, it
+// could be another file by then.
 void CreatePayloadBuffer()
 {
-    CreatePayloadFile();
+    if (!CreateTempFile(State.PayloadBuffer))
+        AbortWithMessage(Msg::BufferingPatchDataFailed);
+    State.PayloadOpen = true;
     int32_t Remaining = PlatformFileSize(State.PatchFile) - PlatformFilePosition(State.PatchFile);
     if (HeaderFlags() & PatchFlagCompressed)
         AbortWithText(CompressionText);
@@ -66,10 +54,7 @@ void CreatePayloadBuffer()
         if (!WriteBlock(State.PayloadBuffer, Buffer, Piece))
             AbortWithMessage(Msg::BufferingPatchDataFailed);
     }
-    std::string Name = State.PayloadBuffer.Path;
-    PlatformClose(State.PayloadBuffer);
-    PlatformOpenRead(State.PayloadBuffer, Name);
-    State.PayloadBuffer.Path = Name; // the cleanup deletes it by this name even if the open failed
+    PlatformSeek(State.PayloadBuffer, 0); // a failure shows at the first read of the payload
 }
 
 // An earlier read's patch file and payload are given up before a new read replaces them.

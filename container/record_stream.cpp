@@ -50,6 +50,7 @@ static void ReadSourceVariant(SourceVariant& Variant)
 // A name that would reach outside the target, or a device, refuses the whole patch.
 static std::string ReadFileName()
 {
+    State.NamePosition = PlatformFilePosition(State.PayloadBuffer);
     std::string Name = ReadPayloadString();
     if (!IsAcceptableName(Name))
         AbortWithMessage(Msg::PatchDamaged);
@@ -69,7 +70,7 @@ static void StepOverDeltaData(const SourceVariant& Variant)
     }
     if (Position > INT32_MAX)
         AbortWithMessage(Msg::PatchDamaged);
-    PlatformSeek(State.PayloadBuffer, (int32_t)Position);
+    SeekPayload((int32_t)Position);
 }
 
 static void ReadVariant(int I)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "core/file_object.h"
 #include "core/patch_format.h"
@@ -88,6 +89,9 @@ struct DecoderState {
     int32_t CommandBytesLeft = 0; // bytes of sub-stream 0 not yet consumed
     int32_t NumberRange = 0;      // largest value a number may need; fixes its width
     int32_t BaseSize = 0;         // size of the old file; positions at or above it address the output
+    int32_t ResultSize = 0;       // size the output must have: it never grows past it, and the
+                                  // progress report counts towards it
+    bool Oversized = false;       // a command would have made the output larger: the rebuild ends
     bool AddDeltas = false;       // tails are added to the source rather than taken plain
     int32_t LengthReuse = 0;      // copy commands that share one tail length
     int32_t BlockSize = 0;        // largest literal piece, 0 to 255
@@ -140,8 +144,10 @@ struct ApplierState {
     FileObject SubStreamFiles[SubStreamCount]; // the cut sub-streams of the variant being applied
     bool SubStreamsOpen = false;               // the sub-stream files are ours to close and delete
     std::string PlacingPath;   // a new file being written beside its destination; gone after an abort
+    FileObject RecordOutput;   // the version a record has produced so far, or its new version found
+                               // at the source: open from its making or finding to its placing
     std::string RebuiltInput;  // a record's intermediate rebuilt version; gone after an abort
-    std::string RebuiltOutput; // a record's latest rebuilt version; gone after an abort
+    std::string RebuiltOutput; // RecordOutput's name when it is a rebuilt version; gone after an abort
 
     // Current record of the record stream.
     RecordFixedBlock Record;                       // the patched-file record's fixed block
@@ -149,6 +155,8 @@ struct ApplierState {
     int32_t CrcWindowLength = 0;                   // 0 when it leaves out none
     bool FileOptional = false;                     // the software works without this file
     std::string CurrentFileName;                   // the record's name ("%m"); TargetPath in single-file mode
+    int32_t NamePosition = 0;                      // PayloadBuffer position of the record's stored name
+    std::unordered_multimap<uint32_t, int32_t> SeenNames; // the names of a pass so far: hash, NamePosition
     std::string RecordPath;                        // where the patched file belongs under TargetBase
     std::string EmbeddedPath;                      // where the embedded file belongs under TargetBase
     int32_t EmbeddedSize = 0;                      // bytes of the embedded file's content

@@ -19,6 +19,8 @@ void RunCopyCommand(int32_t Length)
     Decoder.ReuseCounter = AddWrapped(Decoder.ReuseCounter, -1);
     Decoder.CopyLength = Length;
     Decoder.CopyPosition = Position;
+    if (!OutputFits((int64_t)Length + Decoder.DeltaLength))
+        return;
     if (!CopyFromSource(Position, Length))
         AbortWithMessage(Msg::WritingPatchedFileFailed);
     if (Decoder.DeltaLength == 0)

@@ -25,6 +25,10 @@ int32_t OutputSize();
 bool AppendOutput(const uint8_t* Bytes, int32_t Count);
 bool FlushOutput(); // false when the write failed
 
+// True when Count more bytes keep the output within the size it must have; otherwise the rebuild
+// is marked oversized, which ends it before anything more is produced.
+bool OutputFits(int64_t Count);
+
 // Free bytes at the end of the output buffer, flushing it first when it is full (0 when that
 // failed); a caller fills them in place at OutputEnd() and then commits them.
 int32_t OutputRoom();

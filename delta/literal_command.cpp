@@ -23,6 +23,8 @@ void RunLiteralCommand(int32_t Value)
     const int32_t Total = (int32_t)(0u - (uint32_t)Value);
     const int32_t SourceStart =
         AddWrapped(AddWrapped(Decoder.CopyPosition, Decoder.CopyLength), Decoder.DeltaLength);
+    if (!OutputFits(std::max(Total, 0)))
+        return;
     for (int32_t Done = 0; Done < Total; Done += Decoder.BlockSize) {
         const int32_t Left = Total - Done;
         const int32_t Piece = PieceSize(Left, Decoder.BlockSize);

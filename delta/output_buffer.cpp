@@ -6,6 +6,7 @@
 #include "core/applier_state.h"
 #include "delta/decoder_io.h"
 #include "platform/platform.h"
+#include "texts/window_ops.h"
 
 void ResetOutput()
 {
@@ -18,7 +19,8 @@ int32_t OutputSize()
     return State.Decoder.OutputFlushed + State.Decoder.OutputFill;
 }
 
-// Reads of the output move the file position, so every write says where it goes.
+// Reads of the output move the file position, so every write says where it goes. Each write is
+// a step of the progress report: often enough to watch, rare enough to cost nothing.
 bool FlushOutput()
 {
     DecoderState& Decoder = State.Decoder;
@@ -29,7 +31,16 @@ bool FlushOutput()
         return false;
     Decoder.OutputFlushed += Decoder.OutputFill;
     Decoder.OutputFill = 0;
+    ShowRebuildProgress(Decoder.OutputFlushed, Decoder.ResultSize);
     return true;
+}
+
+bool OutputFits(int64_t Count)
+{
+    if (OutputSize() + Count <= State.Decoder.ResultSize)
+        return true;
+    State.Decoder.Oversized = true;
+    return false;
 }
 
 // The output never grows past the largest size a file position can express.

@@ -12,11 +12,11 @@
 #include "platform/platform.h"
 #include "texts/window_ops.h"
 
-static bool OpenOldFile(const std::string& OldPath, bool MissingAllowed)
+static bool OpenOldFile(const ReconstructRequest& Request)
 {
-    if (!PlatformOpenRead(State.SourceFile, OldPath)) {
+    if (!Request.OldIsOpen && !PlatformOpenRead(State.SourceFile, Request.OldPath)) {
         PlatformTakeError();
-        if (!MissingAllowed)
+        if (!Request.MissingAllowed)
             AbortWithMessage(Msg::OpeningForPatchingFailed);
         return false;
     }
@@ -37,6 +37,8 @@ static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
     Decoder.NumberRange = (Variant.VariantFlags & VariantNumberRangeIsSum)
                               ? AddWrapped(Decoder.BaseSize, ResultSize)
                               : std::max(Decoder.BaseSize, ResultSize);
+    Decoder.ResultSize = ResultSize;
+    Decoder.Oversized = false;
     Decoder.AddDeltas = !(Variant.VariantFlags & VariantPlainTails);
     Decoder.CommandBytesLeft = Variant.StreamLengths[NumberStream];
     Decoder.LengthReuse = Variant.LengthReuse;
@@ -45,23 +47,18 @@ static void FixSettings(const SourceVariant& Variant, int32_t ResultSize)
     EmptyReadCache(SlotsOf(Decoder.OutputCache));
 }
 
-// A name can fail for reasons a fresh name cures (a directory in the way) and for reasons none
-// does (no temporary directory), so the retries are bounded.
 static void CreateOutput(std::string& OutputName)
 {
-    for (int Attempt = 0; Attempt < TempNameAttempts; Attempt++) {
-        OutputName = MakeTempName();
-        if (PlatformCreate(State.OutputFile, OutputName)) {
-            State.OutputOpen = true;
-            ResetOutput();
-            return;
-        }
-        PlatformTakeError();
-    }
-    AbortWithMessage(Msg::OpeningTempFileFailed);
+    if (!CreateTempFile(State.OutputFile))
+        AbortWithMessage(Msg::OpeningTempFileFailed);
+    State.OutputOpen = true;
+    OutputName = State.OutputFile.Path;
+    ResetOutput();
 }
 
-// Sub-stream 0 alone decides where the command list ends.
+// Sub-stream 0 alone decides where the command list ends, unless the output would grow past the
+// size it must have: a delta that asks for more can never make the right file, and however
+// little patch data it is, it could fill the disk.
 static void RunCommands()
 {
     DecoderState& Decoder = State.Decoder;
@@ -69,7 +66,7 @@ static void RunCommands()
     Decoder.CopyLength = 0;
     Decoder.DeltaLength = 0;
     Decoder.ReuseCounter = 0;
-    while (Decoder.CommandBytesLeft > 0) {
+    while (Decoder.CommandBytesLeft > 0 && !Decoder.Oversized) {
         PumpMessages();
         int32_t Value = ReadNumber();
         if (Value == 0)
@@ -81,18 +78,30 @@ static void RunCommands()
     }
 }
 
-bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName)
+// The output is handed over open: whoever reads it next reads what was written, not whatever file
+// might bear its name by then. An oversized one is deleted at once.
+RebuildResult ReconstructFile(const ReconstructRequest& Request, FileObject& Output, std::string& OutputName)
 {
     PlatformTakeError();
-    bool Result = OpenOldFile(Request.OldPath, Request.MissingAllowed) && (!Request.VerifyOld || OldFileMatches(Request));
-    if (Result) {
-        FixSettings(Request.Variant, Request.ResultSize);
-        CreateOutput(OutputName);
-        CutSubStreams(Request.DeltaPosition, Request.Variant.StreamLengths);
-        RunCommands();
-        if (!FlushOutput())
-            AbortWithMessage(Msg::WritingPatchedFileFailed);
+    if (!OpenOldFile(Request) || (Request.VerifyOld && !OldFileMatches(Request))) {
+        CloseWorkFiles();
+        return RebuildResult::Declined;
     }
+    FixSettings(Request.Variant, Request.ResultSize);
+    CreateOutput(OutputName);
+    CutSubStreams(Request.DeltaPosition, Request.Variant.StreamLengths);
+    RunCommands();
+    if (State.Decoder.Oversized) {
+        CloseWorkFiles();
+        PlatformDeleteFile(OutputName);
+        OutputName.clear();
+        return RebuildResult::Oversized;
+    }
+    if (!FlushOutput())
+        AbortWithMessage(Msg::WritingPatchedFileFailed);
+    Output = State.OutputFile;
+    State.OutputFile = FileObject();
+    State.OutputOpen = false;
     CloseWorkFiles();
-    return Result;
+    return RebuildResult::Made;
 }

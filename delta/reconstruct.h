@@ -11,7 +11,9 @@
 struct ReconstructRequest {
     SourceVariant Variant;       // the accepted old version and the settings of its delta
     int32_t DeltaPosition = 0;   // payload position of the variant's delta data
-    std::string OldPath;         // the old file
+    std::string OldPath;         // the old file, opened here unless OldIsOpen
+    bool OldIsOpen = false;      // SourceFile already holds the old file open: a version the chain
+                                 // made, read through the handle it was written with
     int32_t ResultSize = 0;      // size of the version the delta makes
     int32_t WindowStart = 0;     // the bytes the old file's checksum leaves out
     int32_t WindowLength = 0;
@@ -19,11 +21,18 @@ struct ReconstructRequest {
     bool MissingAllowed = false; // a missing old file is declined instead of ending the run
 };
 
-// Returns false when the old file is missing (MissingAllowed) or is not this variant (VerifyOld);
-// aborts the run on a corrupt delta or a failing file. After a true result OutputName names the
-// closed output and the payload stands just after the variant's delta; after a false one no
-// output exists and the payload has not moved.
-bool ReconstructFile(const ReconstructRequest& Request, std::string& OutputName);
+enum class RebuildResult {
+    Declined,  // the old file is missing (MissingAllowed) or is not this variant (VerifyOld)
+    Made,      // the next version is made
+    Oversized, // the delta would make the next version larger than ResultSize: never the right one
+};
+
+// Aborts the run on a corrupt delta or a failing file. After Made, Output holds the new version,
+// open for reading and writing, and the payload stands just after the variant's delta; after
+// Declined no output exists and the payload has not moved; after Oversized the output is deleted
+// again. OutputName names the output from its creation on, so that an abort on the way can delete
+// it. The old file is closed in every case.
+RebuildResult ReconstructFile(const ReconstructRequest& Request, FileObject& Output, std::string& OutputName);
 
 // Appends Count bytes of the combined source at Position (old file below its size, the output
 // from there on) to the output; false when a read or a write fails.

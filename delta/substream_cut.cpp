@@ -11,13 +11,12 @@
 // made do not depend on it.
 constexpr int32_t CutPiece = 57344;
 
-// A failing file is closed before the failure is reported, so no handle outlives the run.
-bool ExtractSubStream(int32_t Length, FileObject& File, const std::string& Name)
+// A failing file is closed before the failure is reported, so no handle outlives the run. The
+// file is read back through the handle that wrote it: reopened by name, it could be another file.
+bool ExtractSubStream(int32_t Length, FileObject& File)
 {
-    if (!PlatformCreate(File, Name)) {
-        PlatformTakeError();
+    if (!CreateTempFile(File))
         return false;
-    }
     uint8_t Buffer[CutPiece];
     for (int32_t Left = Length; Left > 0; Left -= CutPiece) {
         int32_t Piece = std::min(Left, CutPiece);
@@ -30,24 +29,24 @@ bool ExtractSubStream(int32_t Length, FileObject& File, const std::string& Name)
             return false;
         }
     }
-    PlatformClose(File);
-    if (PlatformOpenRead(File, Name))
+    PlatformSeek(File, 0);
+    if (PlatformTakeError() == 0)
         return true;
-    PlatformTakeError();
+    PlatformClose(File);
     return false;
 }
 
 // The files are flagged before the first is made, so that a failure while cutting leaves none
 // of them behind; the names of an earlier reconstruction are forgotten first, since they may
-// belong to other files by now.
+// belong to other files by now, and a file never made has no name to delete.
 void CutSubStreams(int32_t DeltaPosition, const int32_t* StreamLengths)
 {
     for (FileObject& File : State.SubStreamFiles)
         File = FileObject();
     State.SubStreamsOpen = true;
-    PlatformSeek(State.PayloadBuffer, DeltaPosition);
+    SeekPayload(DeltaPosition);
     for (int I = 0; I < SubStreamCount; I++)
-        if (!ExtractSubStream(StreamLengths[I], State.SubStreamFiles[I], MakeTempName()))
+        if (!ExtractSubStream(StreamLengths[I], State.SubStreamFiles[I]))
             AbortWithMessage(Msg::BufferingPatchDataFailed);
     for (BitReaderState& Bits : State.Decoder.Bits)
         Bits.Counter = 0;

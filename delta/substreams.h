@@ -11,9 +11,10 @@
 constexpr int PieceBits = 0; // reads sub-stream 1
 constexpr int SignBits = 1;  // reads sub-stream 2
 
-// Copies Length bytes from the payload's position into the named file and reopens it for reading;
-// false when the file cannot be made or written. A short payload ends the run.
-bool ExtractSubStream(int32_t Length, FileObject& File, const std::string& Name);
+// Copies Length bytes from the payload's position into a new temporary file and leaves it open at
+// its first byte; false when the file cannot be made or written (File.Path then names what was
+// made, if anything). A short payload ends the run.
+bool ExtractSubStream(int32_t Length, FileObject& File);
 
 // Cuts all five into fresh temporary files and starts both bit readers afresh.
 void CutSubStreams(int32_t DeltaPosition, const int32_t* StreamLengths);

@@ -14,7 +14,9 @@
 
 // Files. Opening for reading lets other processes keep read and write access.
 bool PlatformOpenRead(FileObject& File, const std::string& Path);
-bool PlatformCreate(FileObject& File, const std::string& Path); // truncates; read and write
+// Creates a new file for reading and writing. Only a name that holds nothing is created, and never
+// through a link: a file, a directory or a link (even one leading nowhere) at the name makes it fail.
+bool PlatformCreateNew(FileObject& File, const std::string& Path);
 void PlatformClose(FileObject& File);                           // harmless on a closed file
 int32_t PlatformFileSize(FileObject& File);
 int32_t PlatformFilePosition(FileObject& File);
@@ -29,13 +31,20 @@ void PlatformSetWriteTime(FileObject& File, uint32_t DosTime); // MS-DOS packed 
 int32_t PlatformTakeError();                               // reads and clears the pending code
 void PlatformSetError(int32_t Code);                       // leaves Code pending unless one already is
 
-// Names.
+// Names. One part of a path holds at most this many bytes on every file system we write to.
+constexpr size_t PlatformNameLimit = 255;
 bool PlatformFileExists(const std::string& Path); // a file, not a directory
 bool PlatformIsDirectory(const std::string& Path);
+bool PlatformNameTaken(const std::string& Path); // anything at all: a file, a directory, a link
+bool PlatformIsLink(const std::string& Path);    // a symbolic link, or on Windows any reparse point
+// The path with every link on it followed, in the system's own form; empty when it names nothing
+// or the system cannot say.
+std::string PlatformRealPath(const std::string& Path);
 bool PlatformDeleteFile(const std::string& Path);
 bool PlatformMakeDirectory(const std::string& Path);
 bool PlatformMoveFile(const std::string& From, const std::string& To);    // fails when To exists
-bool PlatformReplaceFile(const std::string& From, const std::string& To); // replaces To at once
+// Replaces To at once. On Windows a reparse point at To is refused rather than replaced.
+bool PlatformReplaceFile(const std::string& From, const std::string& To);
 
 // A directory's entries, "." and ".." included as listed: sorted by name on POSIX, in the file
 // system's own order on Windows.

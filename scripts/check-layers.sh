@@ -11,6 +11,7 @@ layers=(core platform texts container checksum delta apply tools shell tests ben
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 
+includes=0
 crossings=0
 # Lines of the form FILE:LINE:#include "TARGET" for every source file, tracked or new.
 while IFS=: read -r file line directive; do
@@ -20,6 +21,7 @@ while IFS=: read -r file line directive; do
   to=${target%%/*}
   [ "$to" != "$target" ] || continue # no folder: a generated file
   [ -n "${rank[$from]:-}" ] && [ -n "${rank[$to]:-}" ] || continue
+  includes=$((includes + 1))
   if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
     echo "$file:$line includes $target ($from is below $to)"
     crossings=$((crossings + 1))
@@ -27,8 +29,9 @@ while IFS=: read -r file line directive; do
 done < <(git ls-files -z --cached --others --exclude-standard -- '*.h' '*.cpp' '*.inc' |
            xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"')
 
+echo "== counts: $includes run, $((includes - crossings)) passed, $crossings failed, 0 skipped"
 if [ "$crossings" -gt 0 ]; then
-  echo "check-layers: $crossings include(s) run from a lower folder to a higher one"
+  echo "check-layers: $crossings of $includes include(s) run from a lower folder to a higher one"
   exit 1
 fi
-echo "check-layers: no include runs from a lower folder to a higher one (order: ${layers[*]})"
+echo "check-layers: none of $includes includes runs from a lower folder to a higher one (order: ${layers[*]})"

@@ -63,6 +63,11 @@ void SetUiState(UiState Ui)
     ApplyUiState(Ui);
 }
 
+// The window keeps to its output list; the busy cursor already says that a rebuild goes on.
+void ShowRebuildProgress(int32_t, int32_t)
+{
+}
+
 void EndTargetChoice()
 {
     PlatformHideControl(Control::ApplyButton);

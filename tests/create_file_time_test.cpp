@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -49,8 +50,9 @@ TEST(CreateFileTime, TheApplierSetsTheTimeTheBuilderRead)
         std::string Error;
         ASSERT_TRUE(DosTimeOfFile(Dir + "found", DosTime, Error)) << Error;
 
+        std::remove((Dir + "placed").c_str());
         FileObject Placed;
-        ASSERT_TRUE(PlatformCreate(Placed, Dir + "placed"));
+        ASSERT_TRUE(PlatformCreateNew(Placed, Dir + "placed"));
         PlatformSetWriteTime(Placed, DosTime);
         PlatformClose(Placed);
         struct stat Info;

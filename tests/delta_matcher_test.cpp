@@ -398,6 +398,93 @@ TEST(MatcherStoredGoal, ChangesTailLengthBetweenStretches)
     EXPECT_LT(CodedSizes(Commands, Stored).Total(), CodedSizes(Shared, Compressed).Total());
 }
 
+// Where the finder's second segment takes over, its diagonal also holds the 200 bytes before,
+// across a byte that the first one lacks: the runs offer that stretch as an alternative, and the
+// cheapest way leaves the first diagonal at the differing byte, with two copies instead of three.
+TEST(PlannerAlternatives, LeavesADiagonalWhereTheNextOneAlreadyAgrees)
+{
+    std::mt19937 Random(31);
+    Bytes First = RandomBytes(Random, 1000), Second = RandomBytes(Random, 1000);
+    Bytes New = Concatenated({First, Second});
+    New[850] ^= 0x55;
+    Bytes Old = Concatenated({First, Bytes(New.begin() + 800, New.begin() + 1000), Second});
+    DeltaFiles Files{Old.data(), (int32_t)Old.size(), New.data(), (int32_t)New.size()};
+    std::vector<ExactRun> Runs = CollectRuns(Files, {{0, 1000, 0}, {1000, 2000, 200}});
+    ASSERT_TRUE(std::is_sorted(Runs.begin(), Runs.end(),
+                               [](const ExactRun& A, const ExactRun& B) { return A.Start < B.Start; }));
+    auto Alternative = std::find_if(Runs.begin(), Runs.end(), [](const ExactRun& Run) { return Run.Extra; });
+    ASSERT_NE(Alternative, Runs.end());
+    EXPECT_EQ(Alternative->Start, 800);
+    EXPECT_EQ(Alternative->Length, 1200);
+    EXPECT_EQ(Alternative->Diagonal(), 200);
+    for (PlanChoice Choice : {PlanChoice{0}, PlanChoice{PerCopyTails}, PlanChoice{GroupedTails}}) {
+        DeltaSettings Settings = SettingsOfChoice(Files, Choice);
+        std::vector<DeltaCommand> Commands;
+        EmitPlan(Files, Runs, MakePlan(Files, Runs, Choice), [&](const DeltaCommand& Command) { Commands.push_back(Command); });
+        CommandModel Model(Old, Settings);
+        ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
+        EXPECT_TRUE(Model.Out == New);
+        EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
+                                [](const DeltaCommand& Command) { return Command.Kind == CommandKind::Copy; }),
+                  2);
+    }
+}
+
+// Lines of words from a small vocabulary, as a script or a declaration file holds them; Edits
+// lines get a new word inserted, some of the words made up for the new text.
+std::pair<Bytes, Bytes> EditedText(std::mt19937& Random, int Lines, int Edits)
+{
+    auto Word = [&](int Vocabulary) {
+        std::mt19937 Letters(Random() % Vocabulary);
+        std::string Text(3 + Letters() % 8, ' ');
+        for (char& Letter : Text)
+            Letter = (char)('a' + Letters() % 26);
+        return Text;
+    };
+    std::vector<std::string> Old;
+    for (int Line = 0; Line < Lines; Line++) {
+        std::string Text = "    ";
+        for (int Count = 1 + Random() % 8; Count > 0; Count--)
+            Text += Word(300) + (Count > 1 ? " " : ";\n");
+        Old.push_back(Text);
+    }
+    std::vector<std::string> New = Old;
+    for (int Edit = 0; Edit < Edits; Edit++) {
+        std::string& Line = New[Random() % New.size()];
+        Line.insert(4, Word(100000) + "(" + Word(300) + ") ");
+    }
+    auto Joined = [](const std::vector<std::string>& Text) {
+        Bytes Data;
+        for (const std::string& Line : Text)
+            Data.insert(Data.end(), Line.begin(), Line.end());
+        return Data;
+    };
+    return {Joined(Old), Joined(New)};
+}
+
+// Text whose changes are new words: made smallest after compression, the words go as literals
+// and no copy carries a tail, which would add them to unrelated old bytes; that compresses
+// smaller than the words in tails, which the stored goal takes.
+TEST(MatcherCompressedGoal, CarriesTheNewWordsOfATextAsLiterals)
+{
+    std::mt19937 Random(29);
+    auto [Old, New] = EditedText(Random, 3000, 400);
+    DeltaSettings Compressed = SettingsOf((int32_t)Old.size(), (int32_t)New.size()), Stored = Compressed;
+    std::vector<DeltaCommand> Commands = MatchCommands(Old, New, Compressed);
+    std::vector<DeltaCommand> Tailed = MatchCommands(Old, New, Stored, CrcWindowSpec(), SizeGoal::Stored);
+    CommandModel Model(Old, Compressed);
+    ASSERT_TRUE(Model.Run(Commands)) << Model.Why;
+    EXPECT_TRUE(Model.Out == New);
+    size_t TailBytes = 0, Tails = 0;
+    for (const DeltaCommand& Command : Commands)
+        TailBytes += Command.Tail.size();
+    for (const DeltaCommand& Command : Tailed)
+        Tails += Command.Tail.size();
+    EXPECT_EQ(TailBytes, 0u);
+    EXPECT_GT(Tails, 0u);
+    EXPECT_LT(CompressedSizeOf(Commands, Compressed), CompressedSizeOf(Tailed, Stored));
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, MatcherThroughDecoder, ::testing::ValuesIn(RoundTripCases),
                          [](const ::testing::TestParamInfo<RoundTripCase>& Info) { return std::string(Info.param.Name); });
 

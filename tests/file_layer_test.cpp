@@ -17,6 +17,13 @@
 
 namespace {
 
+// Windows programs are the ones whose own file ends with ".exe".
+bool RunningOnWindows()
+{
+    std::string Own = PlatformOwnPath();
+    return Own.size() > 4 && Own.compare(Own.size() - 4, 4, ".exe") == 0;
+}
+
 // A folder label unique to the running test (parameterised names hold "/").
 std::string ScratchLabel(const std::string& Prefix)
 {
@@ -50,7 +57,7 @@ protected:
     void MakeFile(const std::string& Name, const std::string& Bytes)
     {
         FileObject Made;
-        ASSERT_TRUE(PlatformCreate(Made, Dir + Name));
+        ASSERT_TRUE(PlatformCreateNew(Made, Dir + Name));
         PlatformWrite(Made, Bytes.data(), static_cast<int32_t>(Bytes.size()));
         PlatformClose(Made);
         ASSERT_EQ(PlatformTakeError(), 0);
@@ -78,7 +85,7 @@ protected:
 
 TEST_F(FileLayerTest, WritesReadsAndPositions)
 {
-    ASSERT_TRUE(PlatformCreate(File, Dir + "data.bin"));
+    ASSERT_TRUE(PlatformCreateNew(File, Dir + "data.bin"));
     EXPECT_TRUE(File.IsOpen);
     EXPECT_EQ(File.Path, Dir + "data.bin");
     PlatformWrite(File, "0123456789", 10);
@@ -112,14 +119,45 @@ TEST_F(FileLayerTest, WritesReadsAndPositions)
     EXPECT_EQ(ContentOf("data.bin"), "0123456789");
 }
 
-TEST_F(FileLayerTest, CreateTruncatesAnExistingFile)
+// Links planted for a test: false where the system will not make them (Windows without the
+// right to); POSIX always makes them.
+bool PlantLink(const std::string& To, const std::string& At)
+{
+    std::error_code Failed;
+    std::filesystem::create_symlink(To, At, Failed);
+    EXPECT_FALSE(Failed && !RunningOnWindows()) << At << ": " << Failed.message();
+    return !Failed;
+}
+
+// Two runs may pick the same name at once, and a link planted at a name would lead a write
+// elsewhere: only a name that holds nothing at all is created.
+TEST_F(FileLayerTest, CreateNewTakesOnlyAFreeName)
 {
     MakeFile("data.bin", "a longer content");
-    ASSERT_TRUE(PlatformCreate(File, Dir + "data.bin"));
+    ASSERT_TRUE(PlatformMakeDirectory(Dir + "folder"));
+    std::vector<std::string> Taken = {"data.bin", "folder"};
+    if (PlantLink(Dir + "data.bin", Dir + "link-to-file"))
+        Taken.push_back("link-to-file");
+    if (PlantLink(Dir + "nowhere.bin", Dir + "dangling-link"))
+        Taken.push_back("dangling-link");
+    for (const std::string& Name : Taken) {
+        SCOPED_TRACE(Name);
+        EXPECT_TRUE(PlatformNameTaken(Dir + Name));
+        EXPECT_FALSE(PlatformCreateNew(File, Dir + Name));
+        EXPECT_FALSE(File.IsOpen);
+        EXPECT_NE(PlatformTakeError(), 0);
+    }
+    EXPECT_EQ(ContentOf("data.bin"), "a longer content");
+    EXPECT_FALSE(PlatformNameTaken(Dir + "nowhere.bin")); // the dangling link led nothing there
+
+    EXPECT_FALSE(PlatformNameTaken(Dir + "fresh.bin"));
+    ASSERT_TRUE(PlatformCreateNew(File, Dir + "fresh.bin"));
+    EXPECT_TRUE(PlatformNameTaken(Dir + "fresh.bin"));
     EXPECT_EQ(PlatformFileSize(File), 0);
     PlatformWrite(File, "new", 3);
     PlatformClose(File);
-    EXPECT_EQ(ContentOf("data.bin"), "new");
+    EXPECT_EQ(PlatformTakeError(), 0);
+    EXPECT_EQ(ContentOf("fresh.bin"), "new");
 }
 
 // Each operation fails on "ten.bin" (ten bytes, opened for reading only) or on a closed file.
@@ -198,7 +236,7 @@ TEST_F(FileLayerTest, PathsThatCannotBeOpenedForReading)
 TEST_F(FileLayerTest, OpeningAgainClosesTheEarlierHandle)
 {
     MakeFile("second.bin", "second");
-    ASSERT_TRUE(PlatformCreate(File, Dir + "first.bin"));
+    ASSERT_TRUE(PlatformCreateNew(File, Dir + "first.bin"));
     ASSERT_TRUE(PlatformOpenRead(File, Dir + "second.bin"));
     char Bytes[7] = {};
     PlatformRead(File, Bytes, 6);
@@ -210,15 +248,17 @@ TEST_F(FileLayerTest, OpeningAgainClosesTheEarlierHandle)
 // The applier reads files that other programs may hold open, and reads back what it writes.
 TEST_F(FileLayerTest, ReadersAndWritersShareAFile)
 {
-    MakeFile("shared.bin", "old");
+    ASSERT_TRUE(PlatformCreateNew(Other, Dir + "shared.bin"));
+    PlatformWrite(Other, "fre", 3);
     ASSERT_TRUE(PlatformOpenRead(File, Dir + "shared.bin"));
-    ASSERT_TRUE(PlatformCreate(Other, Dir + "shared.bin"));
-    PlatformWrite(Other, "fresh", 5);
+    PlatformWrite(Other, "sh", 2);
     FileObject Reader;
     ASSERT_TRUE(PlatformOpenRead(Reader, Dir + "shared.bin"));
     char Bytes[6] = {};
     PlatformRead(Reader, Bytes, 5);
     PlatformClose(Reader);
+    EXPECT_STREQ(Bytes, "fresh");
+    PlatformRead(File, Bytes, 5);
     EXPECT_STREQ(Bytes, "fresh");
     EXPECT_EQ(PlatformTakeError(), 0);
 }
@@ -359,7 +399,8 @@ protected:
     // Creates Name and gives it DosTime while it is open; returns its write time as read back.
     double Stamp(const std::string& Name, uint32_t DosTime)
     {
-        EXPECT_TRUE(PlatformCreate(File, Dir + Name));
+        std::filesystem::remove(Dir + Name);
+        EXPECT_TRUE(PlatformCreateNew(File, Dir + Name));
         PlatformWrite(File, "x", 1);
         PlatformSetWriteTime(File, DosTime);
         PlatformClose(File);
@@ -443,13 +484,6 @@ TEST_F(WriteTimeTest, LocalTimesFollowTheRulesOfTheirOwnDate)
         SCOPED_TRACE(C.What);
         EXPECT_NEAR(Stamp("stamped", PackDosTime(C.Local)), C.Universal, 0.01);
     }
-}
-
-// Windows programs are the ones whose own file ends with ".exe".
-bool RunningOnWindows()
-{
-    std::string Own = PlatformOwnPath();
-    return Own.size() > 4 && Own.compare(Own.size() - 4, 4, ".exe") == 0;
 }
 
 TEST(ProcessTest, OwnPathTempPathAndCommandLine)
@@ -543,7 +577,7 @@ const CountedOperation CountedOperations[] = {
     {"OpenRead", [](HookScene& S) { return PlatformOpenRead(S.Opened, S.Dir + "source.bin"); }, true},
     {"Create",
      [](HookScene& S) {
-         PlatformCreate(S.Created, S.Dir + "created.bin");
+         PlatformCreateNew(S.Created, S.Dir + "created.bin");
          return PlatformFileExists(S.Dir + "created.bin");
      },
      true},
@@ -583,7 +617,7 @@ protected:
         Scene.Dir = Dir;
         for (const char* Name : {"source.bin", "doomed.bin", "moving.bin", "replacing.bin", "replaced.bin"})
             MakeFile(Name, "x");
-        ASSERT_TRUE(PlatformCreate(Scene.Data, Dir + "data.bin"));
+        ASSERT_TRUE(PlatformCreateNew(Scene.Data, Dir + "data.bin"));
         PlatformWrite(Scene.Data, "0123456789", 10);
         PlatformSeek(Scene.Data, 0);
         ASSERT_EQ(PlatformTakeError(), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "container/abort.h"
@@ -283,14 +284,20 @@ TEST_F(PatchBlock, SecondReadKeepsTheInfoBox)
     EXPECT_EQ(TempFiles().size(), 1u); // the earlier read's payload copy was given up
 }
 
-TEST_F(PatchBlock, TempNamesSkipExistingFilesOnly)
+TEST_F(PatchBlock, TempFilesTakeTheFirstFreeName)
 {
-    WriteBytes(State.TempDir + "TWQ0.tmp", {});
-    WriteBytes(State.TempDir + "TWQ1.tmp", {});
-    EXPECT_EQ(MakeTempName(), State.TempDir + "TWQ2.tmp");
-    for (int N = 2; N < 10; N++)
+    WriteBytes(State.TempDir + "TWQ0.tmp", Bytes("zero"));
+    std::filesystem::create_directory(State.TempDir + "TWQ1.tmp");
+    FileObject File;
+    ASSERT_TRUE(CreateTempFile(File));
+    EXPECT_EQ(File.Path, State.TempDir + "TWQ2.tmp");
+    PlatformClose(File);
+    for (int N = 3; N < 10; N++)
         WriteBytes(State.TempDir + "TWQ" + std::to_string(N) + ".tmp", {});
-    EXPECT_EQ(MakeTempName(), State.TempDir + "TWQ10.tmp");
+    ASSERT_TRUE(CreateTempFile(File));
+    EXPECT_EQ(File.Path, State.TempDir + "TWQ10.tmp");
+    PlatformClose(File);
+    EXPECT_EQ(ReadBytes(State.TempDir + "TWQ0.tmp"), Bytes("zero"));
 }
 
 TEST_F(PatchBlock, PayloadBufferThatCannotBeCreatedEndsTheRead)

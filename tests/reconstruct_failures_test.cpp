@@ -93,13 +93,8 @@ const FailureCase FailureCases[] = {
      FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.OldMissing = true; }),
      Msg::OpeningForPatchingFailed, {}},
     {"OutputCannotBeCreated",
-     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2),
-                  [](DecoderCase& Case) { Case.DirectoriesInTempDir = {"TWQ1.tmp"}; }),
-     Msg::OpeningTempFileFailed, {"TWQ1.tmp"}},
-    {"SubStreamCannotBeCreated",
-     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2),
-                  [](DecoderCase& Case) { Case.DirectoriesInTempDir = {"TWQ4.tmp"}; }),
-     Msg::BufferingPatchDataFailed, {"TWQ1.tmp", "TWQ4.tmp"}}, // TWQ4.tmp is the directory in the way
+     FromCommands(Digits, {Copy(2, 0)}, SettingsOf(10, 2), [](DecoderCase& Case) { Case.TempDirGone = true; }),
+     Msg::OpeningTempFileFailed, {}},
 };
 
 static void PrintTo(const FailureCase& Case, std::ostream* Out)
@@ -121,6 +116,56 @@ TEST_P(Failures, EndTheRunWithTheirMessage)
 
 INSTANTIATE_TEST_SUITE_P(Table, Failures, ::testing::ValuesIn(FailureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A delta that asks for a larger version than the size its result must have can never make the
+// right file, and a small delta could fill the disk: it stops before the output passes that size,
+// without a message (the caller decides), and leaves nothing behind.
+struct OversizeCase {
+    const char* Name;
+    std::vector<DeltaCommand> Commands;
+    int32_t ResultSize;
+};
+
+const OversizeCase OversizeCases[] = {
+    {"LiteralPastTheSize", {PlainLiteral(Digits, 255)}, 9},
+    {"CopyPastTheSize", {Copy(10, 0)}, 9},
+    {"TailPastTheSize", {Copy(8, 0, {1, 2})}, 9},
+    {"LaterCommandPastTheSize", {Copy(5, 0), Copy(5, 0)}, 9},
+    // One byte, then a copy of the output onto itself: it would repeat that byte 60000 times.
+    {"OutputCopiedOntoItself", {PlainLiteral(Bytes("x"), 255), Copy(60000, 10)}, 300},
+};
+
+static void PrintTo(const OversizeCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class Oversized : public ReconstructTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(Oversized, StopsBeforeTheSizeIsPassed)
+{
+    const OversizeCase& C = GetParam();
+    DecoderOutcome Outcome = Run(CaseFromCommands(Digits, C.Commands, SettingsOf(10, C.ResultSize)));
+    EXPECT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    EXPECT_TRUE(Outcome.Oversized);
+    EXPECT_FALSE(Outcome.Result);
+    EXPECT_EQ(Outcome.OutputName, "");
+    EXPECT_EQ(Outcome.PositionAfter, Outcome.PayloadEnd);
+    EXPECT_FALSE(State.SourceOpen || State.OutputOpen || State.SubStreamsOpen);
+    EXPECT_EQ(TempDirFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Oversized, ::testing::ValuesIn(OversizeCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ReconstructTest, ResultOfExactlyTheSizeIsMade)
+{
+    DecoderOutcome Outcome = Run(CaseFromCommands(Digits, {Copy(8, 0, {1, 2})}, SettingsOf(10, 10)));
+    EXPECT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    EXPECT_TRUE(Outcome.Result);
+    EXPECT_FALSE(Outcome.Oversized);
+    EXPECT_EQ(Outcome.Output, Bytes("012345679;")); // the tail adds 1 and 2 to "89"
+}
 
 struct OldFileCheck {
     const char* Name;
@@ -175,6 +220,31 @@ TEST_P(OldFileChecks, DeclineWithoutMessage)
 
 INSTANTIATE_TEST_SUITE_P(Table, OldFileChecks, ::testing::ValuesIn(OldFileCheckCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Names that something already holds (a folder, a file, a link leading nowhere, as another run or
+// someone else may leave them) are passed over, and what holds them stays as it was.
+TEST_F(ReconstructTest, TakenTempNamesArePassedOver)
+{
+    DecoderCase Case = CaseFromCommands(Digits, {Copy(10, 0)}, SettingsOf(10, 10));
+    Case.DirectoriesInTempDir = {"TWQ1.tmp"};
+    Case.FilesInTempDir = {"TWQ2.tmp", "TWQ5.tmp"};
+#ifdef _WIN32
+    Case.FilesInTempDir.insert(Case.FilesInTempDir.end(), {"TWQ3.tmp", "TWQ7.tmp"}); // links need rights there
+#else
+    Case.LinksInTempDir = {"TWQ3.tmp", "TWQ7.tmp"};
+#endif
+    DecoderOutcome Outcome = Run(Case);
+    EXPECT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    ASSERT_TRUE(Outcome.Result);
+    EXPECT_EQ(Outcome.Output, Digits);
+    EXPECT_EQ(Outcome.OutputName, State.TempDir + "TWQ4.tmp");
+    // The payload is TWQ0.tmp; the sub-streams took TWQ6.tmp and TWQ8.tmp to TWQ10.tmp and are gone.
+    EXPECT_EQ(TempDirFiles(), (std::vector<std::string>{"TWQ1.tmp", "TWQ2.tmp", "TWQ3.tmp", "TWQ5.tmp", "TWQ7.tmp"}));
+    EXPECT_EQ(ReadBytes(State.TempDir + "TWQ2.tmp"), Bytes("TWQ2.tmp"));
+    EXPECT_EQ(ReadBytes(State.TempDir + "TWQ5.tmp"), Bytes("TWQ5.tmp"));
+    EXPECT_FALSE(Exists(ScratchDir + "TWQ3.tmp"));
+    EXPECT_FALSE(Exists(ScratchDir + "TWQ7.tmp"));
+}
 
 TEST_F(ReconstructTest, MissingOldFileMayBeDeclined)
 {

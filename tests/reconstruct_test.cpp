@@ -102,6 +102,27 @@ TEST_F(ReconstructTest, PumpsDuringALongRebuild)
     EXPECT_GE(Recorder.Pumps, Commands / 1000);
 }
 
+// A rebuild reports its progress as it writes: always of the size it is to produce, growing,
+// and ending at that size.
+TEST_F(ReconstructTest, ReportsProgressUpToTheResultSize)
+{
+    const int32_t OldSize = 50000, Copies = 5;
+    std::vector<DeltaCommand> Commands(Copies, Copy(OldSize, 0));
+    for (int32_t I = 1; I < Copies; I++)
+        Commands[I] = Copy(OldSize, -OldSize); // the whole old file again
+    DecoderOutcome Outcome = Run(CaseFromCommands(Pattern(OldSize, 7), Commands, SettingsOf(OldSize, OldSize * Copies)));
+    ASSERT_EQ(Outcome.Message, -1) << Outcome.AbortText;
+    ASSERT_EQ(Outcome.Output.size(), (size_t)OldSize * Copies);
+    ASSERT_GE(Recorder.Progress.size(), 2u);
+    int32_t Before = 0;
+    for (const auto& [Done, Expected] : Recorder.Progress) {
+        EXPECT_EQ(Expected, OldSize * Copies);
+        EXPECT_GT(Done, Before);
+        Before = Done;
+    }
+    EXPECT_EQ(Recorder.Progress.back().first, OldSize * Copies);
+}
+
 // Short copies that hop between blocks which share a place in the read caches, each straddling
 // a block boundary with its tail: every byte must come from the block asked for, in the old file
 // and in an output that is long enough to have been written out in part.

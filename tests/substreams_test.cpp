@@ -178,12 +178,14 @@ TEST_F(SubStreamTest, ExtractOfNothingMakesEmptyFileAndReadsNothing)
     State.PayloadOpen = true;
     FileObject File;
     for (int32_t Length : {0, -4}) {
-        ASSERT_TRUE(ExtractSubStream(Length, File, State.TempDir + "empty.bin"));
+        ASSERT_TRUE(ExtractSubStream(Length, File));
+        EXPECT_EQ(File.Path, State.TempDir + "TWQ0.tmp");
+        EXPECT_EQ(PlatformFileSize(File), 0);
         PlatformClose(File);
-        EXPECT_TRUE(ReadBytes(State.TempDir + "empty.bin").empty());
+        PlatformDeleteFile(File.Path);
         EXPECT_EQ(PlatformFilePosition(State.PayloadBuffer), 0);
     }
-    EXPECT_EQ(MessageOf([&] { ExtractSubStream(4, File, State.TempDir + "short.bin"); }), Msg::PatchDamaged);
+    EXPECT_EQ(MessageOf([&] { ExtractSubStream(4, File); }), Msg::PatchDamaged);
     EXPECT_FALSE(State.PayloadOpen);
     EXPECT_FALSE(PlatformFileExists(PayloadName));
 }

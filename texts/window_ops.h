@@ -3,6 +3,7 @@
 // Texts arrive in the character set of the build's texts (texts/windows_1252.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/applier_state.h"
@@ -13,6 +14,9 @@ void PumpMessages();                          // let pending window messages run
 void SetControlText(Control Which, const std::string& Text); // show a text, then pump
 void ShowBox(const std::string& Text, const std::string& Caption, BoxKind Kind); // modal, OK
 bool AskYesNoBox(const std::string& Text, const std::string& Caption);          // true for Yes
+// A rebuild of the current file has written Done of its Expected bytes. Called for every few
+// dozen kilobytes, so an implementation that shows it keeps its own pace.
+void ShowRebuildProgress(int32_t Done, int32_t Expected);
 
 // Steps of the program and of a run that only a window shows; the console passes over them.
 bool OpenMainWindow();        // the hidden window; false (after saying why): the program ends

@@ -31,3 +31,7 @@ bool AskYesNoBox(const std::string&, const std::string&)
 void SetUiState(UiState)
 {
 }
+
+void ShowRebuildProgress(int32_t, int32_t)
+{
+}

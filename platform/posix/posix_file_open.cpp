@@ -33,9 +33,9 @@ bool PlatformOpenRead(FileObject& File, const std::string& Path)
     return OpenDescriptor(File, Path, O_RDONLY);
 }
 
-bool PlatformCreate(FileObject& File, const std::string& Path)
+bool PlatformCreateNew(FileObject& File, const std::string& Path)
 {
-    return OpenDescriptor(File, Path, O_RDWR | O_CREAT | O_TRUNC);
+    return OpenDescriptor(File, Path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
 void PlatformClose(FileObject& File)

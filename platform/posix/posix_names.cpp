@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_layer.h"
@@ -21,6 +22,29 @@ bool PlatformFileExists(const std::string& Path)
 bool PlatformIsDirectory(const std::string& Path)
 {
     return StatIs(Path, S_IFDIR);
+}
+
+// A link counts as itself, not as what it leads to.
+bool PlatformNameTaken(const std::string& Path)
+{
+    struct stat Info;
+    return lstat(NativePath(Path).c_str(), &Info) == 0;
+}
+
+bool PlatformIsLink(const std::string& Path)
+{
+    struct stat Info;
+    return lstat(NativePath(Path).c_str(), &Info) == 0 && S_ISLNK(Info.st_mode);
+}
+
+std::string PlatformRealPath(const std::string& Path)
+{
+    char* Real = realpath(NativePath(Path).c_str(), nullptr);
+    if (Real == nullptr)
+        return std::string();
+    std::string Result = Real;
+    std::free(Real);
+    return Result;
 }
 
 bool PlatformDeleteFile(const std::string& Path)

@@ -1,9 +1,17 @@
 // The temporary directory, the running executable's path and the command line on POSIX.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/pending_error.h"
 #include "platform/platform.h"
+
+void PlatformStopAbruptly()
+{
+    raise(SIGKILL);
+    _exit(137); // not reached: SIGKILL cannot be caught
+}
 
 std::string PlatformTempPath()
 {

@@ -1,6 +1,13 @@
 // The temporary directory, the running executable's path and the command line on Win32.
+#include "platform/pending_error.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_layer.h"
+
+void PlatformStopAbruptly()
+{
+    TerminateProcess(GetCurrentProcess(), 137);
+    ExitProcess(137); // not reached: the process is gone
+}
 
 // Empty when the system cannot say or the path does not fit MAX_PATH bytes.
 std::string PlatformTempPath()

@@ -2,9 +2,12 @@
 // patch holds for each kind of file, determinism, and round trips through the real applier.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -90,7 +93,7 @@ public:
 
     std::string Listing()
     {
-        ProgramResult Result = Build({"list", Out});
+        ProgramResult Result = Build({"list", "--verbose", Out});
         EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
         return Result.Out;
     }
@@ -153,7 +156,7 @@ const UsageCase UsageCases[] = {
     {"no release", {"-o", "OUT"}, "name at least one old release and the new release"},
     {"one release", {"-o", "OUT", "NEW"}, "name at least one old release and the new release"},
     {"unknown option", {"-o", "OUT", "--fast", "R1", "NEW"}, "unknown option --fast"},
-    {"missing release", {"-o", "OUT", "R1", "NOWHERE"}, "is neither a file nor a directory"},
+    {"missing release", {"-o", "OUT", "R1", "NOWHERE"}, "does not exist"},
     {"files and directories", {"-o", "OUT", "F1", "NEW"}, "must be all files or all directories"},
     {"output is an input", {"-o", "F2", "F1", "F2"}, "is an input or a directory"},
     {"output is a directory", {"-o", "R2", "R1", "NEW"}, "is an input or a directory"},
@@ -295,6 +298,144 @@ TEST_P(BuilderCreateLimit, FailsBeforeWritingAnything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuilderCreateLimit, ::testing::ValuesIn(LimitCases));
+
+// A file of the release that the builder cannot read, or "" when none can be made here. Root
+// reads a file without permissions, but not a write-only kernel setting through a link.
+std::string MakeUnreadable(BuilderCreate& Test, const std::string& Release, const std::string& Name)
+{
+    std::string Path = Test.Plant(Release, {{Name, "content"}}) + "/" + Name;
+    fs::permissions(Path, fs::perms::none);
+    if (!std::ifstream(Path))
+        return Path;
+    fs::remove(Path);
+    fs::create_symlink("/proc/sys/vm/drop_caches", Path);
+    return std::ifstream(Path) ? "" : Path;
+}
+
+// The mistakes a newcomer makes first. Each error line names the file or the option at fault
+// (Named) and says what to do about it (Advice).
+struct AdviceCase {
+    const char* What;
+    std::function<std::vector<std::string>(BuilderCreate&, std::string& Named)> Setup; // the arguments after "create"
+    int ExitCode;
+    const char* Advice;
+};
+
+std::vector<std::string> TwoReleases(BuilderCreate& T)
+{
+    return {T.Plant("old", {{"a.txt", "1"}}), T.Plant("new", {{"a.txt", "2"}})};
+}
+
+std::vector<std::string> WithOutput(BuilderCreate& T, std::vector<std::string> Rest)
+{
+    return Prefixed({"-o", T.Out}, Rest);
+}
+
+const AdviceCase AdviceCases[] = {
+    {"a release folder that does not exist",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = T.Folder + "/1.0";
+         return WithOutput(T, {Named, T.Plant("new", {{"a.txt", "2"}})});
+     },
+     1, "does not exist; check the path"},
+    {"a release that is no file or folder",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = T.Folder + "/pipe";
+         mkfifo(Named.c_str(), 0644);
+         return WithOutput(T, {Named, T.Plant("new", {{"a.txt", "2"}})});
+     },
+     1, "is neither a file nor a directory; name the folder of a release"},
+    {"releases of both kinds",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = "all files or all directories";
+         WriteBytes(T.Folder + "/old.txt", BytesOf("1"));
+         return WithOutput(T, {T.Folder + "/old.txt", T.Plant("new", {{"a.txt", "2"}})});
+     },
+     1, "name the releases' folders, or one file of each release"},
+    {"an output folder that does not exist",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = T.Folder + "/dist";
+         return Prefixed({"-o", Named + "/update.pat"}, TwoReleases(T));
+     },
+     1, "of the output does not exist; create it first"},
+    {"a description file that does not exist",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = T.Folder + "/notes.txt";
+         return WithOutput(T, Prefixed({"--description-file", Named}, TwoReleases(T)));
+     },
+     1, "check its name, or give the text with --description"},
+    {"an applier for --exe that does not exist",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = T.Folder + "/tarnwel.exe";
+         return WithOutput(T, Prefixed({"--exe", Named}, TwoReleases(T)));
+     },
+     1, "name the windowed applier tarnwel.exe of the 32-bit Windows build"},
+    {"a new file that cannot be read",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = MakeUnreadable(T, "new", "data.bin");
+         return WithOutput(T, {T.Plant("old", {{"data.bin", "old content"}}), T.Folder + "/new"});
+     },
+     2, "check that it may be read"},
+    {"an old file that cannot be read",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = MakeUnreadable(T, "old", "data.bin");
+         return WithOutput(T, {T.Folder + "/old", T.Plant("new", {{"data.bin", "new content"}})});
+     },
+     2, "check that it may be read"},
+    {"a description outside Windows-1252",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = "the description holds U+4E2D";
+         return WithOutput(T, Prefixed({"--description", "\xE4\xB8\xAD"}, TwoReleases(T)));
+     },
+     2, "use the characters of Windows-1252 only"},
+    {"a description with \"#%\"",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = "the description holds \"#%\"";
+         return WithOutput(T, Prefixed({"--description", "100#%"}, TwoReleases(T)));
+     },
+     2, "put a blank between the two"},
+    {"a pipe inside a release",
+     [](BuilderCreate& T, std::string& Named) {
+         std::vector<std::string> Paths = TwoReleases(T);
+         Named = Paths[1] + "/pipe";
+         mkfifo(Named.c_str(), 0644);
+         return WithOutput(T, Paths);
+     },
+     2, "remove it from the release"},
+    {"names that differ only in case",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = "differ only in case";
+         return WithOutput(T, {T.Plant("old", {{"a.txt", "1"}}), T.Plant("new", {{"a.txt", "2"}, {"A.TXT", "3"}})});
+     },
+     2, "rename one"},
+    {"a file in the backup folder",
+     [](BuilderCreate& T, std::string& Named) {
+         Named = "backup\\x.dll";
+         return WithOutput(T, {T.Plant("old", {{"a.txt", "1"}}), T.Plant("new", {{"a.txt", "2"}, {"backup/x.dll", "3"}})});
+     },
+     2, "choose another name with --backup-dir"},
+};
+
+class BuilderCreateAdvice : public BuilderCreate, public ::testing::WithParamInterface<AdviceCase> {};
+
+TEST_P(BuilderCreateAdvice, NamesTheFileAndSaysWhatToDo)
+{
+    std::string Named;
+    std::vector<std::string> Arguments = GetParam().Setup(*this, Named);
+    if (Named.empty())
+        GTEST_SKIP() << "no file here is unreadable to this user";
+    Arguments.insert(Arguments.begin(), "create");
+    ProgramResult Result = Build(Arguments);
+    EXPECT_EQ(Result.ExitCode, GetParam().ExitCode);
+    std::vector<std::string> Lines = SplitLines(Result.Err);
+    ASSERT_EQ(Lines.size(), 1u) << Result.Err;
+    EXPECT_TRUE(Has(Lines[0], Named)) << Lines[0];
+    EXPECT_TRUE(Has(Lines[0], GetParam().Advice)) << Lines[0];
+    EXPECT_EQ(Result.Out, "");
+    EXPECT_FALSE(fs::exists(Out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderCreateAdvice, ::testing::ValuesIn(AdviceCases));
 
 // Twenty distinct old versions are the most a record carries.
 TEST_F(BuilderCreate, TwentyOldVersionsFit)
@@ -541,6 +682,58 @@ TEST_F(BuilderCreate, RealExecutablesRoundTrip)
         }
     }
     EXPECT_LE(Sizes[1], Sizes[0]); // made smallest as stored
+}
+
+// A file that no old release holds but that shares most of its bytes with one they all hold the
+// same (here a program copied under a new name and changed) is built from that file, whose name
+// stands as the variant's; it comes out whole when no such file exists, when the old releases
+// hold different versions of the similar one, or when it is so small that its record would be
+// larger than the file. The old file is replaced by the same patch first
+// (name order), so the applier finds its old version in the backup folder.
+TEST_F(BuilderCreate, NewFileIsBuiltFromASimilarOldFile)
+{
+    std::mt19937 Random(41);
+    auto Changed = [&](std::string Bytes, size_t Every) {
+        for (size_t At = Random() % Every; At < Bytes.size(); At += Every)
+            Bytes[At] = (char)Random();
+        return Bytes;
+    };
+    auto Noise = [&](size_t Count) {
+        std::string Bytes(Count, ' ');
+        for (char& Byte : Bytes)
+            Byte = (char)Random();
+        return Bytes;
+    };
+    std::vector<uint8_t> Program = ReadBytes(TARNWEL_BINARY);
+    std::string Tool(Program.begin(), Program.end()), Other = Noise(60000);
+    Tree First = {{"bin/tool.exe", Tool}, {"bin/other.dat", Other}};
+    Tree Second = {{"bin/tool.exe", Tool}, {"bin/other.dat", Changed(Other, 500)}};
+    Tree New = {{"bin/tool.exe", Changed(Tool, 3001)}, {"bin/tool2.exe", Changed(Tool, 2003)},
+                {"bin/other.dat", Other}, {"bin/other2.dat", Changed(Other, 1000)}, {"bin/fresh.exe", Noise(20000)},
+                {"bin/tiny.exe", Tool.substr(0, 40)}};
+    std::vector<std::string> Paths = {Plant("r1", First), Plant("r2", Second), Plant("new", New)};
+    for (const std::vector<std::string>& Mode : {std::vector<std::string>{}, {"--stored-size"}}) {
+        SCOPED_TRACE(Mode.empty() ? "default" : Mode[0]);
+        fs::remove(Out);
+        Create(Prefixed(Mode, Paths));
+        std::string Listed = Listing();
+        EXPECT_TRUE(Has(LineOf(Listed, "Patched file \"bin\\tool2.exe\""), "1 variant")) << Listed;
+        EXPECT_TRUE(Has(LineOf(Listed, "  Variant 1 \"bin\\tool.exe\": OldSize " + std::to_string(Tool.size())),
+                        "OldCrc " + Hex(StoredCrc(BytesOf(Tool)))))
+            << Listed;
+        EXPECT_NE(LineOf(Listed, "Embedded file \"bin\\fresh.exe\""), "") << Listed;
+        EXPECT_NE(LineOf(Listed, "Embedded file \"bin\\other2.dat\""), "") << Listed;
+        EXPECT_NE(LineOf(Listed, "Embedded file \"bin\\tiny.exe\""), "") << Listed;
+        EXPECT_LT(fs::file_size(Out), New.at("bin/fresh.exe").size() + Other.size() + Tool.size() / 4);
+        for (size_t r = 0; r < 2; r++) {
+            std::string Target = Folder + "/applied" + std::to_string(r) + (Mode.empty() ? "" : "s");
+            Tree Result = ApplyTo(Paths[r], Out, Target);
+            EXPECT_EQ(Result.at("backup/bin/tool.exe"), Tool);
+            for (auto Entry = Result.begin(); Entry != Result.end();)
+                Entry = Entry->first.compare(0, 7, "backup/") == 0 ? Result.erase(Entry) : std::next(Entry);
+            EXPECT_EQ(Result, New) << "release " << r + 1;
+        }
+    }
 }
 
 // Bytes inside a checksum window differ per installation; the patch must accept every variant

@@ -1,10 +1,12 @@
-// tarnwel-build list against patches made by the writer: the full listing of good patches, and
-// one clear error line with a non-zero exit for every kind of damage.
+// tarnwel-build list against patches made by the writer: the summary for a person, the full
+// listing of every field, the JSON form, and one clear error line with a non-zero exit for every
+// kind of damage.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/json_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 #include "tools/writer/patch_writer.h"
@@ -35,6 +37,17 @@ protected:
         ProgramResult Result = RunProgram(TARNWEL_BUILD_BINARY, Arguments, "", {{"TMPDIR", Temp}});
         EXPECT_TRUE(ListFolder(Temp).empty()) << "temporary files left behind";
         return Result;
+    }
+
+    JsonValue ListedJson(const std::string& Patch)
+    {
+        ProgramResult Result = List({"list", "--json", Patch});
+        EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+        EXPECT_EQ(Result.Err, "");
+        JsonValue Value;
+        std::string Error;
+        EXPECT_TRUE(ReadJson(Result.Out, Value, Error)) << Error << "\n" << Result.Out;
+        return Value;
     }
 };
 
@@ -130,7 +143,7 @@ const char SingleFileListing[] =
 TEST_F(BuilderList, ShowsEveryFieldOfAMultiFilePatch)
 {
     WritePatch(FullMultiFilePatch(), Folder + "/p.pat");
-    ProgramResult Result = List({"list", Folder + "/p.pat"});
+    ProgramResult Result = List({"list", "--verbose", Folder + "/p.pat"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_EQ(Result.Out, FullMultiFileListing);
     EXPECT_EQ(Result.Err, "");
@@ -139,7 +152,7 @@ TEST_F(BuilderList, ShowsEveryFieldOfAMultiFilePatch)
 TEST_F(BuilderList, ShowsASingleFilePatchWithoutNames)
 {
     WritePatch(SingleFilePatch(), Folder + "/p.pat");
-    ProgramResult Result = List({"list", Folder + "/p.pat"});
+    ProgramResult Result = List({"list", Folder + "/p.pat", "--verbose"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_EQ(Result.Out, SingleFileListing);
 }
@@ -151,9 +164,108 @@ TEST_F(BuilderList, FindsABlockBehindAnExecutable)
     ASSERT_TRUE(SerialisePatch(FullMultiFilePatch(), Block, Error)) << Error;
     WriteBytes(Folder + "/stub", std::vector<uint8_t>(5000, 0x90));
     ASSERT_TRUE(AppendPatchToExecutable(Block, Folder + "/stub", Folder + "/app.exe", Error)) << Error;
-    ProgramResult Result = List({"list", Folder + "/app.exe"});
+    ProgramResult Result = List({"list", "--verbose", Folder + "/app.exe"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_EQ(Result.Out, FullMultiFileListing);
+    Result = List({"list", Folder + "/app.exe"});
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_EQ(Result.Out.find("Self-applying program: " + Folder + "/app.exe\n"), 0u) << Result.Out;
+    EXPECT_NE(Result.Out.find("The program takes 5.2 KB: the applier 4.9 KB and the patch 307 B (176 B for the files, "
+                              "131 B for its header and description).\n"),
+              std::string::npos)
+        << Result.Out;
+}
+
+// The record of bin\app.exe takes 151 bytes (fixed block, window and name 37, variant 1 with its
+// streams 56, variant 2 with its name and streams 58), that of readme.txt 25 (type, name, fields
+// and five bytes); the block adds its 76-byte header, 46 bytes of head fields, the end record and
+// the trailer.
+TEST_F(BuilderList, SummarySaysWhatHappensToEachFileAndWhatItCosts)
+{
+    std::string Patch = Folder + "/p.pat";
+    WritePatch(FullMultiFilePatch(), Patch);
+    ProgramResult Result = List({"list", Patch});
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_EQ(Result.Out,
+              "Patch: " + Patch + "\n"
+              "Description: Caf\xC3\xA9\n"
+              "             Line 2\n"
+              "Replaced files are kept in the folder \"bak\" inside the target.\n"
+              "The target is the folder named by the registry value \"InstallDir\" of "
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App.\n"
+              "\n"
+              "File            What happens        New size  Patch  From old versions\n"
+              "bin\\app.exe     changed if present     300 B  151 B  100 B, 200 B (as bin\\old.exe)\n"
+              "readme.txt      written whole            5 B   25 B\n"
+              "Total: 2 files  1 changed, 1 whole     305 B  176 B\n"
+              "\n"
+              "The patch takes 307 B: 176 B for the files, 131 B for its header and description.\n"
+              "changed: rebuilt from whichever old version the target holds; changed if present: the same, left\n"
+              "out where the target has none; written whole: carried as it is.\n");
+    EXPECT_EQ(Result.Err, "");
+
+    WritePatch(SingleFilePatch(), Patch);
+    Result = List({"list", Patch});
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NE(Result.Out.find("It brings one file, the one it is applied to, to its new version.\n"), std::string::npos)
+        << Result.Out;
+    EXPECT_NE(Result.Out.find("(the target file)  changed"), std::string::npos) << Result.Out;
+}
+
+TEST_F(BuilderList, JsonHoldsTheSameFacts)
+{
+    PatchSpec Layout = FullMultiFilePatch();
+    // A name in Windows-1252 (not UTF-8) and a description with the characters JSON escapes.
+    Layout.Records[1].Embedded.Name = "caf\xE9.txt";
+    Layout.Description = Bytes("say \"hi\" \\ bye\x01next");
+    std::string Patch = Folder + "/p.pat";
+    WritePatch(Layout, Patch);
+    JsonValue Json = ListedJson(Patch);
+    EXPECT_EQ(Json["path"].String, Patch);
+    EXPECT_EQ(Json["mode"].String, "multi-file");
+    EXPECT_EQ(Json["version"].Number, 190);
+    EXPECT_EQ(Json["description"].String, "say \"hi\" \\ bye\nnext");
+    EXPECT_EQ(Json["backup_dir"].String, "bak");
+    EXPECT_EQ(Json["registry"]["key"].String, "SOFTWARE\\Vendor\\App");
+    EXPECT_EQ(Json["registry"]["value"].String, "InstallDir");
+    EXPECT_EQ(Json["program_size"].Number, 0);
+    ASSERT_EQ(Json["files"].Items.size(), 2u);
+    const JsonValue& Changed = Json["files"][0];
+    EXPECT_EQ(Changed["name"].String, "bin\\app.exe");
+    EXPECT_EQ(Changed["action"].String, "changed");
+    EXPECT_TRUE(Changed["optional"].Bool);
+    EXPECT_EQ(Changed["new_size"].Number, 300);
+    EXPECT_EQ(Changed["new_time"].String, "2001-01-01 00:00:00");
+    EXPECT_EQ(Changed["patch_bytes"].Number, 151);
+    ASSERT_EQ(Changed["old_versions"].Items.size(), 2u);
+    EXPECT_EQ(Changed["old_versions"][0]["name"].String, "bin\\app.exe");
+    EXPECT_EQ(Changed["old_versions"][0]["size"].Number, 100);
+    EXPECT_EQ(Changed["old_versions"][0]["checksum"].Number, 0x01234567);
+    EXPECT_EQ(Changed["old_versions"][0]["delta_bytes"].Number, 15);
+    EXPECT_EQ(Changed["old_versions"][1]["name"].String, "bin\\old.exe");
+    EXPECT_EQ(Changed["old_versions"][1]["size"].Number, 200);
+    const JsonValue& Whole = Json["files"][1];
+    EXPECT_EQ(Whole["name"].String, "caf\xC3\xA9.txt");
+    EXPECT_EQ(Whole["action"].String, "whole");
+    EXPECT_FALSE(Whole["optional"].Bool);
+    EXPECT_EQ(Whole["new_size"].Number, 5);
+    EXPECT_EQ(Whole["old_versions"].Items.size(), 0u);
+    const JsonValue& Total = Json["total"];
+    EXPECT_EQ(Total["files"].Number, 2);
+    EXPECT_EQ(Total["changed"].Number, 1);
+    EXPECT_EQ(Total["whole"].Number, 1);
+    EXPECT_EQ(Total["new_bytes"].Number, 305);
+    EXPECT_EQ(Total["file_patch_bytes"].Number, Changed["patch_bytes"].Number + Whole["patch_bytes"].Number);
+    EXPECT_EQ(Total["file_patch_bytes"].Number + Total["head_bytes"].Number, Json["patch_size"].Number);
+    EXPECT_EQ(Json["file_size"].Number, (double)fs::file_size(Patch));
+
+    WritePatch(SingleFilePatch(), Patch);
+    Json = ListedJson(Patch);
+    EXPECT_EQ(Json["mode"].String, "single-file");
+    EXPECT_EQ(Json["registry"].Type, JsonValue::Kind::Null);
+    ASSERT_EQ(Json["files"].Items.size(), 1u);
+    EXPECT_EQ(Json["files"][0]["name"].Type, JsonValue::Kind::Null);
+    EXPECT_EQ(Json["files"][0]["old_versions"][0]["checksum"].Number, 0xCAFEBABE);
 }
 
 struct DamageCase {
@@ -210,6 +322,7 @@ TEST_P(BuilderListDamage, EndsWithOneClearLine)
     WritePatch(Layout, Patch);
     ProgramResult Result = List({"list", Patch});
     EXPECT_EQ(Result.ExitCode, 2);
+    EXPECT_EQ(Result.Out, "");
     std::vector<std::string> Lines = SplitLines(Result.Err);
     ASSERT_EQ(Lines.size(), 1u) << Result.Err;
     EXPECT_EQ(Lines[0].find("tarnwel-build: error: " + Patch + ": "), 0u) << Lines[0];
@@ -237,10 +350,11 @@ TEST_F(BuilderList, RefusesFilesThatAreNoPatch)
 TEST_F(BuilderList, UsageErrorsExitWithOne)
 {
     for (const std::vector<std::string>& Arguments :
-         {std::vector<std::string>{"list"}, {"list", "a", "b"}, {"list", ""}}) {
+         {std::vector<std::string>{"list"}, {"list", "a", "b"}, {"list", ""}, {"list", "--json", "--verbose", "a"},
+          {"list", "--fast", "a"}, {"list", "--json"}}) {
         ProgramResult Result = List(Arguments);
         EXPECT_EQ(Result.ExitCode, 1);
-        EXPECT_NE(Result.Err.find("Usage: tarnwel-build list PATCH"), std::string::npos);
+        EXPECT_NE(Result.Err.find("Usage: tarnwel-build list [--verbose | --json] PATCH"), std::string::npos);
         EXPECT_EQ(Result.Out, "");
     }
 }

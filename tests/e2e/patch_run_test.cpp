@@ -12,8 +12,10 @@
 #include "container/abort.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
+#include "core/patch_abort.h"
 #include "platform/platform.h"
 #include "shell/run_starter.h"
+#include "tests/support/decoder_harness.h"
 #include "tests/support/delta_fixtures.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scratch.h"
@@ -398,6 +400,94 @@ TEST_F(PatchRun, RefusedNamesLeaveTheTreeUnchanged)
     }
 }
 
+// Two records that name one file (as Windows compares names: any case, either separator) would
+// let the second rebuild from the backup of the first and then replace that backup: the original
+// would be gone. The check pass refuses such a patch before anything changes. Names that merely
+// share a hash of their folded form, COUQYRPK.DLL and 8IF4E297.DLL, are two files and go through.
+TEST_F(PatchRun, RecordsNamingOneFileTwiceAreRefused)
+{
+    struct Case {
+        const char* Name;
+        std::vector<RecordSpec> Records;
+        bool Refused;
+    };
+    const Case Cases[] = {
+        {"other case", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), ChainRecord("SUB\\A.TXT", {Bytes(V1), Bytes(V3)})}, true},
+        {"other separator", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), ChainRecord("sub/a.txt", {Bytes(V1), Bytes(V3)})}, true},
+        {"embedded after patched", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), EmbeddedRecord("Sub/A.txt", "x")}, true},
+        {"patched after embedded", {EmbeddedRecord("new.txt", "x"), ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}),
+                                    EmbeddedRecord("NEW.TXT", "y")}, true},
+        {"a longer name", {ChainRecord("sub\\a.txt", {Bytes(V1), Bytes(V2)}), EmbeddedRecord("sub\\a.txt2", "x")}, false},
+        {"names that share a hash",
+         {ChainRecord("COUQYRPK.DLL", {Bytes(V1), Bytes(V2)}), ChainRecord("8IF4E297.DLL", {Bytes(V1), Bytes(V3)})}, false},
+    };
+    const Tree Before = {{"sub/a.txt", V1}, {"COUQYRPK.DLL", V1}, {"8IF4E297.DLL", V1}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WritePatch(MultiPatch(C.Records), State.PatchPath);
+        fs::remove_all(Target);
+        Plant(Before, Target);
+        EXPECT_EQ(Run(), C.Refused ? Line(Msg::PatchDamaged) : "");
+        if (C.Refused) {
+            EXPECT_TRUE(Read(Target) == Before);
+        } else {
+            EXPECT_TRUE(Read(Target) != Before);
+        }
+        EXPECT_TRUE(ListFolder(Temp).empty());
+    }
+}
+
+// A folder link inside the target that leads out of it would take the run's files, backups and
+// folders with it: refused before anything changes. A link that stays inside is followed, and a
+// link planted at a name the run creates leads it nowhere.
+TEST_F(PatchRun, LinksLeadingOutOfTheTargetAreRefused)
+{
+    struct Case {
+        const char* Name;
+        const char* LinkAt;   // under the target
+        const char* LinkTo;   // under the scratch folder
+        bool Refused;
+    };
+    const Case Cases[] = {
+        {"record folder leads out", "bin", "outside", true},
+        {"record folder leads nowhere", "bin", "missing", true},
+        {"backup folder leads out", "backup", "outside", true},
+        {"backup subfolder leads out", "backup/bin", "outside", true},
+        {"record folder leads inside", "bin", "app/real-bin", false},
+        {"placing name leads out", "a.txt.~tw0", "outside/victim.txt", false},
+        {"temporary name leads out", "", "outside/victim.tmp", false},
+    };
+    WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)}), ChainRecord("bin\\a.dll", {Bytes(V1), Bytes(V3)})}),
+               State.PatchPath);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove_all(Target);
+        fs::remove_all(Folder + "/outside");
+        fs::remove_all(Temp);
+        fs::create_directories(Temp);
+        Plant({{"a.txt", V1}, {"real-bin/a.dll", V1}}, Target);
+        if (std::string(C.LinkAt) != "bin")
+            Plant({{"bin/a.dll", V1}}, Target);
+        Plant({{"a.dll", V1}}, Folder + "/outside");
+        if (*C.LinkAt) {
+            fs::create_directories(fs::path(Target + "/" + C.LinkAt).parent_path());
+            fs::create_symlink(Folder + "/" + C.LinkTo, Target + "/" + C.LinkAt);
+        } else {
+            fs::create_symlink(Folder + "/" + C.LinkTo, Temp + "/TWQ0.tmp");
+        }
+        if (C.Refused) {
+            EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
+            EXPECT_TRUE(ReadBytes(Target + "/a.txt") == Bytes(V1));
+            EXPECT_FALSE(Exists(Target + "/backup/a.txt"));
+        } else {
+            EXPECT_EQ(Run(), "");
+            EXPECT_TRUE(ReadBytes(Target + "/a.txt") == Bytes(V2));
+            EXPECT_TRUE(ReadBytes(Target + "/bin/a.dll") == Bytes(V3));
+        }
+        EXPECT_EQ(Read(Folder + "/outside"), (Tree{{"a.dll", V1}}));
+    }
+}
+
 TEST_F(PatchRun, BackupFolderThatIsTheTargetNeverDeletesTheFile)
 {
     for (const char* Name : {"", "."}) {
@@ -411,60 +501,156 @@ TEST_F(PatchRun, BackupFolderThatIsTheTargetNeverDeletesTheFile)
     }
 }
 
-TEST_F(PatchRun, NegativeEmbeddedSizeIsRefused)
+// A patch of a few hundred bytes whose delta would rebuild a 2 GiB file, and a chain whose first
+// delta makes a larger version than the next one accepts: each rebuild stops as soon as it would
+// pass the size its result must have, the run ends as the checksum mismatch of the finished file
+// would have ended it, and nothing is left in the temporary folder.
+TEST_F(PatchRun, OversizedRebuildsAreRefusedWithNothingLeft)
 {
-    RecordSpec Record = EmbeddedRecord("e", "abc");
-    Record.Embedded.OverrideSize = true;
-    Record.Embedded.Size = -20;
-    WritePatch(MultiPatch({Record}), State.PatchPath);
-    EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
-    EXPECT_TRUE(Read(Target).empty());
+    // Numbers of four bytes, and so copies of 2 GiB, need an old file above 16 MiB.
+    const std::vector<uint8_t> Large(16 * 1024 * 1024 + 1, 'o');
+    const std::vector<uint8_t> New = Bytes(V3);
+    RecordSpec Bomb = ChainRecord("big.bin", {Large, New});
+    Bomb.Patched.Variants[0] = CommandVariant("", Large, {PlainLiteral(Bytes("x"), 255), Copy(0x7FFF0000, (int32_t)Large.size())},
+                                              (int32_t)New.size());
+    RecordSpec Chain = ChainRecord("a.txt", {Bytes(V1), Bytes(V2), New});
+    Chain.Patched.Variants[0] = LiteralVariant("", Bytes(V1), Bytes(V2 + "and more than the next variant takes"));
+    struct Case {
+        const char* Name;
+        RecordSpec Record;
+        Tree Files;
+    };
+    const Case Cases[] = {
+        {"a 2 GiB rebuild", Bomb, {{"big.bin", std::string(Large.begin(), Large.end())}}},
+        {"an intermediate version too large", Chain, {{"a.txt", V1}}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WritePatch(MultiPatch({C.Record}), State.PatchPath);
+        fs::remove_all(Target);
+        Plant(C.Files, Target);
+        EXPECT_FALSE(Pass(PassKind::Probe));
+        Cleanup();
+        EXPECT_TRUE(ListFolder(Temp).empty());
+        EXPECT_EQ(Run(), Line(Msg::ChecksumMismatch));
+        EXPECT_TRUE(Read(Target) == C.Files);
+        EXPECT_TRUE(ListFolder(Temp).empty());
+    }
+}
+
+// An embedded size whose content does not lie within the payload: negative, running past its end,
+// or so large that position and size pass the largest position. The content is one byte that
+// reads as the end record, so a pass that stepped nowhere would find a well-formed stream behind
+// it. Every pass refuses the record with message 0; the apply pass leaves the file at the
+// record's name where it is.
+TEST_F(PatchRun, EmbeddedSizesOutsideThePayloadAreRefusedInEveryPass)
+{
+    for (int32_t Size : {-20, 1000, INT32_MAX}) {
+        SCOPED_TRACE(Size);
+        RecordSpec Record = EmbeddedRecord("e", std::string(1, '\0'));
+        Record.Embedded.OverrideSize = true;
+        Record.Embedded.Size = Size;
+        WritePatch(MultiPatch({Record}), State.PatchPath);
+        fs::remove_all(Target);
+        Plant({{"e", "the file before"}}, Target);
+        for (PassKind Kind : {PassKind::Probe, PassKind::Check, PassKind::Apply}) {
+            int Message = -1;
+            try {
+                Pass(Kind);
+            } catch (const PatchAbort& Abort) {
+                Message = Abort.Message;
+            }
+            EXPECT_EQ(Message, Msg::PatchDamaged) << "pass " << (int)Kind;
+        }
+        EXPECT_EQ(Run(), Line(Msg::PatchDamaged));
+        EXPECT_TRUE(Read(Target) == (Tree{{"e", "the file before"}}));
+        EXPECT_TRUE(ListFolder(Temp).empty());
+    }
 }
 
 } // namespace
 
 namespace {
 
+// A patch, the tree it meets, and the tree it leaves. Single-file scenes name their one file
+// (TargetFile); multi-file scenes leave it empty and are applied to the whole folder.
+struct FaultScene {
+    const char* Name;
+    PatchSpec Layout;
+    Tree Before;
+    Tree After;
+    std::string TargetFile;
+};
+
+PatchSpec SinglePatch(const std::vector<std::vector<uint8_t>>& Versions)
+{
+    PatchSpec Layout = MultiPatch({ChainRecord("", Versions)});
+    Layout.Mode = PatchModeSingleFile;
+    return Layout;
+}
+
+std::vector<FaultScene> FaultScenes()
+{
+    // With ".~tw0" behind it the longest name no longer fits the file system.
+    const std::string Long(PlatformNameLimit - 2, 'n');
+    return {
+        {"multi-file",
+         MultiPatch({ChainRecord("bin\\a.dll", {Bytes(V1), Bytes(V2), Bytes(V3)}), ChainRecord("b.txt", {Bytes(V2), Bytes(V3)}),
+                     EmbeddedRecord("docs\\new.txt", "new")}),
+         {{"bin/a.dll", V1}, {"b.txt", V2}},
+         {{"bin/a.dll", V3}, {"b.txt", V3}, {"docs/new.txt", "new"}},
+         ""},
+        {"single-file", SinglePatch({Bytes(V1), Bytes(V2)}), {{"app.exe", V1}}, {{"app.exe", V2}}, "app.exe"},
+        {"single-file, longest name", SinglePatch({Bytes(V1), Bytes(V2)}), {{Long, V1}}, {{Long, V2}}, Long},
+    };
+}
+
 // Every file operation of a run, made to fail in turn: each file is whole (its old or its new
-// version) whether the run ended or went on, nothing temporary is left, and a later run completes.
+// version, or the old one in the backup folder) whether the run ended or went on, nothing
+// temporary is left, and a later run completes.
 TEST_F(PatchRun, EveryFailingFileOperationLosesNothing)
 {
-    WritePatch(MultiPatch({ChainRecord("bin\\a.dll", {Bytes(V1), Bytes(V2), Bytes(V3)}),
-                           ChainRecord("b.txt", {Bytes(V2), Bytes(V3)}), EmbeddedRecord("docs\\new.txt", "new")}),
-               State.PatchPath);
-    const Tree Before = {{"bin/a.dll", V1}, {"b.txt", V2}};
-    const Tree After = {{"bin/a.dll", V3}, {"b.txt", V3}, {"docs/new.txt", "new"}};
-    bool Fired = true;
-    int32_t N = 1;
-    for (; Fired && N < 2000; N++) {
-        fs::remove_all(Target);
-        fs::remove_all(Temp);
-        fs::create_directories(Temp);
-        Plant(Before, Target);
-        ResetApplierState();
-        State.PatchPath = Folder + "/p.pat";
-        State.TargetPath = Target;
-        PlatformFailAfter(N);
-        std::string Text = Run();
-        Fired = PlatformFailAfter(0) == 0;
-        bool Completed = Text.empty();
-        for (const auto& [Name, Content] : Read(Target)) {
-            bool Whole = (Before.count(Name) && Before.at(Name) == Content) || (After.count(Name) && After.at(Name) == Content) ||
-                         (Name.rfind("backup/", 0) == 0 && Before.count(Name.substr(7)) && Before.at(Name.substr(7)) == Content);
-            EXPECT_TRUE(Whole) << "failure " << N << ": " << Name << " holds \"" << Content << "\"";
+    for (const FaultScene& Scene : FaultScenes()) {
+        SCOPED_TRACE(Scene.Name);
+        WritePatch(Scene.Layout, State.PatchPath);
+        bool Fired = true;
+        int32_t N = 1;
+        for (; Fired && N < 2000; N++) {
+            fs::remove_all(Target);
+            fs::remove_all(Temp);
+            fs::create_directories(Temp);
+            Plant(Scene.Before, Target);
+            ResetApplierState();
+            State.PatchPath = Folder + "/p.pat";
+            State.TargetPath = Scene.TargetFile.empty() ? Target : Target + "/" + Scene.TargetFile;
+            PlatformFailAfter(N);
+            std::string Text = Run();
+            Fired = PlatformFailAfter(0) == 0;
+            bool Completed = Text.empty();
+            for (const auto& [Name, Content] : Read(Target)) {
+                bool Whole = (Scene.Before.count(Name) && Scene.Before.at(Name) == Content) ||
+                             (Scene.After.count(Name) && Scene.After.at(Name) == Content) ||
+                             (Name.rfind("backup/", 0) == 0 && Scene.Before.count(Name.substr(7)) &&
+                              Scene.Before.at(Name.substr(7)) == Content);
+                EXPECT_TRUE(Whole) << "failure " << N << ": " << Name << " holds \"" << Content << "\"";
+            }
+            // A single-file run keeps no backup: its one file stays at its place, whatever failed.
+            if (!Scene.TargetFile.empty()) {
+                EXPECT_EQ(Read(Target).size(), 1u) << "failure " << N << ": " << Text;
+            }
+            // The hook fires once: after an abort the cleanup's own deletions all work. A run that
+            // went on past the failure may only have been refused the deletion of one temporary file.
+            EXPECT_LE(ListFolder(Temp).size(), Completed ? 1u : 0u) << "failure " << N << ": " << Text;
+            if (!Completed) {
+                ASSERT_EQ(Run(), "") << "rerun after failure " << N;
+                Tree Result = Read(Target);
+                for (const auto& [Name, Content] : Scene.After)
+                    EXPECT_EQ(Result[Name], Content) << "rerun after failure " << N;
+            }
         }
-        // The hook fires once: after an abort the cleanup's own deletions all work. A run that
-        // went on past the failure may only have been refused the deletion of one temporary file.
-        EXPECT_LE(ListFolder(Temp).size(), Completed ? 1u : 0u) << "failure " << N << ": " << Text;
-        if (!Completed) {
-            ASSERT_EQ(Run(), "") << "rerun after failure " << N;
-            Tree Result = Read(Target);
-            for (const auto& [Name, Content] : After)
-                EXPECT_EQ(Result[Name], Content) << "rerun after failure " << N;
-        }
+        EXPECT_FALSE(Fired);
+        EXPECT_GT(N, 50); // a run takes many file operations; each of them was made to fail once
     }
-    EXPECT_FALSE(Fired);
-    EXPECT_GT(N, 50); // a run takes many file operations; each of them was made to fail once
 }
 
 } // namespace

@@ -165,7 +165,8 @@ TEST_F(EnvironmentTest, DosTimesAreTheLocalTimesTheyName)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.DosTime);
         FileObject File;
-        ASSERT_TRUE(PlatformCreate(File, Dir + "stamped"));
+        std::filesystem::remove(Dir + "stamped");
+        ASSERT_TRUE(PlatformCreateNew(File, Dir + "stamped"));
         PlatformSetWriteTime(File, C.DosTime);
         PlatformClose(File);
         std::tm Local = {};

@@ -3,7 +3,6 @@
 #include "tests/fuzz/fuzz_entries.h"
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,7 +85,7 @@ std::string Finish()
 }
 
 // The content of an embedded file is stepped over as a check pass steps over it; a size that
-// would carry the position backwards or past the largest one is damage there too.
+// would carry the position backwards or past the payload's end is damage there too.
 void WalkRecords()
 {
     ReadPatchBlock();
@@ -95,10 +94,10 @@ void WalkRecords()
         if (Type == RecordEnd)
             return;
         if (Type == RecordEmbedded) {
-            int64_t Next = (int64_t)PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize;
-            if (State.EmbeddedSize < 0 || Next > INT32_MAX)
+            int64_t End = (int64_t)PlatformFilePosition(State.PayloadBuffer) + State.EmbeddedSize;
+            if (State.EmbeddedSize < 0 || End > PlatformFileSize(State.PayloadBuffer))
                 AbortWithMessage(Msg::PatchDamaged);
-            PlatformSeek(State.PayloadBuffer, (int32_t)Next);
+            SeekPayload((int32_t)End);
         }
         if (!State.MultiFileMode)
             return;
@@ -132,14 +131,18 @@ std::string RunDecoder(const uint8_t* Data, size_t Size)
     WriteFile(Folders.Payload, Data + DecoderInputHead, Size - DecoderInputHead);
     if (!PlatformOpenRead(State.PayloadBuffer, Folders.Payload))
         return "cannot open the payload";
-    // The output is named in the state, as the record pass names it, so that an abort removes it.
+    // The output is held in the state, as the record pass holds it, so that an abort removes it.
+    // A version made is never larger than the size it must have.
+    std::string Oversized;
     try {
-        if (ReconstructFile(Request, State.RebuiltOutput))
-            PlatformDeleteFile(State.RebuiltOutput);
+        if (ReconstructFile(Request, State.RecordOutput, State.RebuiltOutput) == RebuildResult::Made &&
+            PlatformFileSize(State.RecordOutput) > Request.ResultSize)
+            Oversized = "made " + std::to_string(PlatformFileSize(State.RecordOutput)) + " bytes, more than " +
+                        std::to_string(Request.ResultSize);
     } catch (const PatchAbort&) {
     }
-    State.RebuiltOutput.clear();
-    return Finish();
+    std::string Left = Finish();
+    return Oversized.empty() ? Left : Oversized;
 }
 
 // A single-file patch's target is the tree's old file, a multi-file patch's the tree.

@@ -39,11 +39,11 @@ DecoderCase CaseFromCommands(const std::vector<uint8_t>& Old, const std::vector<
 
 static void LoadPayload(const std::vector<uint8_t>& Bytes)
 {
-    std::string Name = MakeTempName();
-    WriteBytes(Name, Bytes);
-    ASSERT_TRUE(PlatformOpenRead(State.PayloadBuffer, Name));
+    ASSERT_TRUE(CreateTempFile(State.PayloadBuffer));
     State.PayloadOpen = true;
+    PlatformWrite(State.PayloadBuffer, Bytes.data(), (int32_t)Bytes.size());
     PlatformSeek(State.PayloadBuffer, PositionHandedIn);
+    ASSERT_EQ(PlatformTakeError(), 0);
 }
 
 static void ReadOutcome(DecoderOutcome& Outcome)
@@ -51,6 +51,7 @@ static void ReadOutcome(DecoderOutcome& Outcome)
     if (State.PayloadOpen)
         Outcome.PositionAfter = PlatformFilePosition(State.PayloadBuffer);
     if (Outcome.Result) {
+        EXPECT_TRUE(Outcome.OutputOpen);
         Outcome.Output = ReadBytes(Outcome.OutputName);
         PlatformDeleteFile(Outcome.OutputName);
     }
@@ -97,9 +98,21 @@ DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir
     LoadPayload(Payload);
     for (const std::string& Name : Case.DirectoriesInTempDir)
         std::filesystem::create_directory(State.TempDir + Name);
+    for (const std::string& Name : Case.FilesInTempDir)
+        WriteBytes(State.TempDir + Name, Bytes(Name));
+    for (const std::string& Name : Case.LinksInTempDir)
+        std::filesystem::create_symlink(ScratchDir + Name, State.TempDir + Name);
+    std::string TempDir = State.TempDir;
+    if (Case.TempDirGone)
+        State.TempDir = ScratchDir + "gone" + (char)std::filesystem::path::preferred_separator;
     PlatformFailAfter(Case.FailAfter);
     try {
-        Outcome.Result = ReconstructFile(Request, Outcome.OutputName);
+        FileObject Output;
+        RebuildResult Result = ReconstructFile(Request, Output, Outcome.OutputName);
+        Outcome.Result = Result == RebuildResult::Made;
+        Outcome.Oversized = Result == RebuildResult::Oversized;
+        Outcome.OutputOpen = Output.IsOpen;
+        PlatformClose(Output);
     } catch (const PatchAbort& Abort) {
         Outcome.AbortText = Abort.Text;
         Outcome.Message = Abort.Message;
@@ -108,6 +121,7 @@ DecoderOutcome RunDecoder(const DecoderCase& Case, const std::string& ScratchDir
         Outcome.FaultUnused = FaultStillArmed();
     PlatformFailAfter(0);
     ReadOutcome(Outcome);
+    State.TempDir = TempDir;
     return Outcome;
 }
 

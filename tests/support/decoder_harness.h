@@ -22,16 +22,23 @@ struct DecoderCase {
     bool MissingAllowed = false;
     int32_t WindowStart = 0;
     int32_t WindowLength = 0;
-    std::vector<std::string> DirectoriesInTempDir; // made after the payload, in the way of those names
+    // Made after the payload, in the way of those names: folders, files holding their own name, and
+    // links to a missing file of that name in the scratch folder.
+    std::vector<std::string> DirectoriesInTempDir;
+    std::vector<std::string> FilesInTempDir;
+    std::vector<std::string> LinksInTempDir;
+    bool TempDirGone = false;                        // the temporary folder is taken away after the payload
     int32_t FailAfter = 0;                           // the N-th file operation of the decoder fails; 0 none
 };
 
 struct DecoderOutcome {
-    bool Result = false;
+    bool Result = false;            // the next version was made
+    bool Oversized = false;         // the delta asked for a larger version than ResultSize
     int Message = -1;               // catalogue message the run ended with, -1 when it did not end
     std::string AbortText;
     std::vector<uint8_t> Output;    // the rebuilt file after a true result
     std::string OutputName;
+    bool OutputOpen = false;        // the output was handed over open
     int32_t DeltaPosition = 0;      // where sub-stream 0 began in the payload
     int32_t PayloadEnd = 0;         // payload position just after sub-stream 4
     int32_t PositionBefore = 0;     // payload position handed to the decoder

@@ -8,18 +8,24 @@
 
 VariantSpec LiteralVariant(const std::string& Name, const std::vector<uint8_t>& Old, const std::vector<uint8_t>& Next)
 {
-    DeltaSettings Settings;
-    Settings.BaseSize = (int32_t)Old.size();
-    Settings.ResultSize = (int32_t)Next.size();
     std::vector<DeltaCommand> Commands;
     if (!Next.empty()) {
         DeltaCommand Literal;
         Literal.Kind = CommandKind::Literal;
         Literal.Length = (int32_t)Next.size();
         Literal.Bytes = Next;
-        Literal.PlainPieces.assign(LiteralPieceSizes(Literal.Length, Settings.BlockSize).size(), true);
+        Literal.PlainPieces.assign(LiteralPieceSizes(Literal.Length, DeltaSettings().BlockSize).size(), true);
         Commands.push_back(Literal);
     }
+    return CommandVariant(Name, Old, Commands, (int32_t)Next.size());
+}
+
+VariantSpec CommandVariant(const std::string& Name, const std::vector<uint8_t>& Old,
+                           const std::vector<DeltaCommand>& Commands, int32_t ResultSize)
+{
+    DeltaSettings Settings;
+    Settings.BaseSize = (int32_t)Old.size();
+    Settings.ResultSize = ResultSize;
     EncodedDelta Encoded;
     std::string Error;
     EXPECT_TRUE(EncodeCommands(Commands, Settings, Encoded, Error)) << Error;

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/writer/delta_commands.h"
 #include "tools/writer/patch_writer.h"
+
+// A variant that accepts Old (by size and checksum) and runs Commands, coded for a result of
+// ResultSize bytes.
+VariantSpec CommandVariant(const std::string& Name, const std::vector<uint8_t>& Old,
+                           const std::vector<DeltaCommand>& Commands, int32_t ResultSize);
 
 // A variant that accepts Old (by size and checksum) and produces Next from literal bytes.
 VariantSpec LiteralVariant(const std::string& Name, const std::vector<uint8_t>& Old, const std::vector<uint8_t>& Next);

@@ -104,6 +104,11 @@ void SetUiState(UiState Ui)
     Recorder.UiStates.push_back(Ui);
 }
 
+void ShowRebuildProgress(int32_t Done, int32_t Expected)
+{
+    Recorder.Progress.push_back({Done, Expected});
+}
+
 void ClearOutputList()
 {
     Recorder.Lines.clear();

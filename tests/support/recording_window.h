@@ -2,8 +2,10 @@
 // questions and the file dialog from a script.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/applier_state.h"
@@ -25,6 +27,7 @@ struct RecordingWindow {
     std::vector<UiState> UiStates;   // the run states shown, in order
     std::vector<std::string> Steps;  // what was asked of the window itself, e.g. "destroy window"
     int Pumps = 0;                   // PumpMessages calls
+    std::vector<std::pair<int32_t, int32_t>> Progress; // rebuild progress reports: done, expected
     int InfoBoxSets = 0;             // texts given to the info box
 };
 

@@ -36,30 +36,49 @@ fs::path MakeCaptureFolder()
     }
 }
 
+// The shell command that runs Call with its streams in files named after Tag inside Folder.
+std::string CommandOf(const ProgramCall& Call, const fs::path& Folder, const std::string& Tag)
+{
+    std::ofstream(Folder / ("in" + Tag), std::ios::binary) << Call.Input;
+    std::string Command = "(";
+    for (const auto& [Name, Value] : Call.Environment)
+        Command += Name + "=" + Quoted(Value) + " ";
+    Command += Quoted(Call.Program);
+    for (const std::string& Argument : Call.Arguments)
+        Command += " " + Quoted(Argument);
+    Command += " <" + Quoted((Folder / ("in" + Tag)).string()) + " >" + Quoted((Folder / ("out" + Tag)).string()) +
+               " 2>" + Quoted((Folder / ("err" + Tag)).string()) + "; echo $? >" +
+               Quoted((Folder / ("code" + Tag)).string()) + ")";
+    return Command;
+}
+
 } // namespace
+
+std::vector<ProgramResult> RunTogether(const std::vector<ProgramCall>& Calls)
+{
+    fs::path Folder = MakeCaptureFolder();
+    std::string Command;
+    for (size_t I = 0; I < Calls.size(); I++)
+        Command += CommandOf(Calls[I], Folder, std::to_string(I)) + " & ";
+    Command += "wait";
+    std::vector<ProgramResult> Results(Calls.size());
+    if (std::system(Command.c_str()) == 0) {
+        for (size_t I = 0; I < Calls.size(); I++) {
+            std::string Tag = std::to_string(I);
+            Results[I].ExitCode = std::atoi(ReadText(Folder / ("code" + Tag)).c_str());
+            Results[I].Out = ReadText(Folder / ("out" + Tag));
+            Results[I].Err = ReadText(Folder / ("err" + Tag));
+        }
+    }
+    std::error_code Ignored;
+    fs::remove_all(Folder, Ignored);
+    return Results;
+}
 
 ProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Input,
                          const std::vector<std::pair<std::string, std::string>>& Environment)
 {
-    fs::path Folder = MakeCaptureFolder();
-    std::ofstream(Folder / "in", std::ios::binary) << Input;
-    std::string Command;
-    for (const auto& [Name, Value] : Environment)
-        Command += Name + "=" + Quoted(Value) + " ";
-    Command += Quoted(Program);
-    for (const std::string& Argument : Arguments)
-        Command += " " + Quoted(Argument);
-    Command += " <" + Quoted((Folder / "in").string()) + " >" + Quoted((Folder / "out").string()) + " 2>" +
-               Quoted((Folder / "err").string()) + "; echo $? >" + Quoted((Folder / "code").string());
-    ProgramResult Result;
-    if (std::system(Command.c_str()) == 0) {
-        Result.ExitCode = std::atoi(ReadText(Folder / "code").c_str());
-        Result.Out = ReadText(Folder / "out");
-        Result.Err = ReadText(Folder / "err");
-    }
-    std::error_code Ignored;
-    fs::remove_all(Folder, Ignored);
-    return Result;
+    return RunTogether({ProgramCall{Program, Arguments, Input, Environment}})[0];
 }
 
 std::vector<std::string> SplitLines(const std::string& Text)

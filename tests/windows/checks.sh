@@ -16,9 +16,9 @@ check() {
   fi
 }
 
-# The last line of a script: the count of checks, and its exit code.
+# The last line of a script: the counts of its checks, and its exit code.
 report_checks() {
-  echo "== $checks checks, $failures failed"
+  echo "== counts: $checks run, $((checks - failures)) passed, $failures failed, 0 skipped"
   [ "$failures" = 0 ]
 }
 

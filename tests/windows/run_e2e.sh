@@ -69,6 +69,16 @@ stamped() {
   return $ok
 }
 
+absent() { # FILES...: none of them exists
+  local f ok=0
+  for f; do
+    [ -e "$f" ] || continue
+    echo "         $f exists"
+    ok=1
+  done
+  return $ok
+}
+
 same_time() { # FILE OTHER
   [ "$(stat -c %Y "$1")" = "$(stat -c %Y "$2")" ] && return
   echo "         $1: time $(stat -c %y "$1"), expected $(stat -c %y "$2")"
@@ -288,6 +298,37 @@ EOF
   fi
   check "$label: the candidate is as expected" same_tree "$search/elsewhere" "$tree" --exclude="old files"
 done
+
+# --- 4. Links, planted on the host side, where Wine shows a folder link as a reparse point and
+# keeps a link that leads nowhere from being created over.
+echo "== links"
+outside=$scratch/outside
+rm -rf "$outside"
+mkdir -p "$outside"
+cp -a "$old/lib" "$outside/lib"
+linked=$scratch/linked
+rm -rf "$linked"
+cp -a "$old" "$linked"
+rm -rf "$linked/lib"
+ln -s "$outside/lib" "$linked/lib"
+run "" "$exe" "$(winpath "$patch")" "$(winpath "$linked")"
+check "a folder link leading out of the target: exit code 2" exit_is 2
+check "a folder link leading out of the target: the patch is refused" contains "$out" "錯誤, 升級程式已毀損!"
+check "a folder link leading out of the target: nothing outside changes" same_tree "$outside/lib" "$old/lib"
+check "a folder link leading out of the target: nothing inside changes" \
+  same_tree "$linked" "$old" --exclude=lib
+planted=$scratch/planted
+rm -rf "$planted"
+cp -a "$old" "$planted"
+ln -s "$outside/victim.tmp" "$wine_temp/TWQ0.tmp"
+ln -s "$outside/victim.ini" "$planted/data/config.ini.~tw0"
+run "" "$exe" "$(winpath "$patch")" "$(winpath "$planted")"
+rm -f "$wine_temp/TWQ0.tmp" "$planted/data/config.ini.~tw0"
+check "links at a temporary and a placing name: applies with exit code 0" exit_is 0
+check "links at a temporary and a placing name: the tree is release 2.0" \
+  same_tree "$planted" "$new" --exclude="old files"
+check "links at a temporary and a placing name: nothing is written where they lead" \
+  absent "$outside/victim.tmp" "$outside/victim.ini"
 
 temp_after=$(ls -A "$wine_temp" 2>/dev/null | sort)
 check "no file is left in the temp folder" [ "$temp_before" = "$temp_after" ]

@@ -9,7 +9,7 @@
 static int PrintHelp(FILE* Out)
 {
     std::fputs("Usage: tarnwel-build COMMAND ...\n"
-               "  list PATCH     print the header, description and records of a patch\n"
+               "  list PATCH     show what a patch does (--verbose: every stored field, --json: for scripts)\n"
                "  create ...     build a patch (see tarnwel-build create --help)\n",
                Out);
     if (Out != stdout)

@@ -10,7 +10,8 @@
 #include "tools/builder/command_cost.h"
 
 constexpr int32_t MinRunLength = 2;      // shorter exact runs are never worth a copy command
-constexpr int32_t SuccessorWindow = 8;  // runs a copy may skip over to reach the next copy
+constexpr int32_t SuccessorWindow = 8;  // runs of the segments a copy may skip over to reach the next copy
+constexpr int32_t OverlapLimit = 1024;  // how far a segment's diagonal is followed back over the one before
 constexpr int32_t MaxTail = 255;
 constexpr uint16_t SharedReuse = 65535;
 // Grouped tails: lengths 0 to GroupedTailCount - 1, one length byte per GroupReuse copies, and a
@@ -21,20 +22,55 @@ constexpr uint16_t GroupReuse = 32;
 constexpr int64_t SwitchBits = 10 * (GroupReuse - 1) / 2 + 8;
 constexpr uint8_t PlanBlockSize = 255;   // the fewest piece bits for any literal length
 
+// The exact runs of at least MinRunLength bytes on a diagonal that start between new positions
+// Begin and End; none reaches past Limit.
+static void AddRuns(const DeltaFiles& Files, int64_t Diagonal, int32_t Begin, int32_t End, int32_t Limit, bool Extra,
+                    std::vector<ExactRun>& Runs)
+{
+    for (int32_t Pos = Begin; Pos < End;) {
+        int32_t Available = std::min(SourceAvailable(Files, Diagonal, Pos), Limit - Pos);
+        const uint8_t* Source = Available > 0 ? SourceBytes(Files, Diagonal, Pos) : nullptr;
+        int32_t Length = Available > 0 ? CommonLength(Files.New + Pos, Source, Available) : 0;
+        if (Length >= MinRunLength)
+            Runs.push_back({Pos, Length, (uint32_t)(Pos + Diagonal), Extra});
+        Pos += std::max(Length, 1);
+    }
+}
+
+// How far before Start a segment's diagonal may reach back over the segment before it (not
+// before Floor): as far as it agrees with more of those bytes than not, measured from Start.
+static int32_t BackwardReach(const DeltaFiles& Files, int64_t Diagonal, int32_t Start, int32_t Floor)
+{
+    int32_t Score = 0, BestScore = 0, Reach = 0;
+    for (int32_t Back = 1; Back <= OverlapLimit && Start - Back >= Floor; Back++) {
+        int32_t Pos = Start - Back;
+        if (SourceAvailable(Files, Diagonal, Pos) <= 0)
+            break;
+        Score += Files.New[Pos] == *SourceBytes(Files, Diagonal, Pos) ? 2 : 0;
+        if (Score - Back > BestScore - Reach) {
+            BestScore = Score;
+            Reach = Back;
+        }
+    }
+    return Reach;
+}
+
 std::vector<ExactRun> CollectRuns(const DeltaFiles& Files, const std::vector<MatchSegment>& Segments)
 {
     std::vector<ExactRun> Runs;
-    for (const MatchSegment& Segment : Segments) {
-        int32_t Pos = Segment.NewStart;
-        while (Pos < Segment.NewEnd) {
-            int32_t Available = std::min(SourceAvailable(Files, Segment.Diagonal, Pos), Segment.NewEnd - Pos);
-            const uint8_t* Source = Available > 0 ? SourceBytes(Files, Segment.Diagonal, Pos) : nullptr;
-            int32_t Length = Available > 0 ? CommonLength(Files.New + Pos, Source, Available) : 0;
-            if (Length >= MinRunLength)
-                Runs.push_back({Pos, Length, (uint32_t)(Pos + Segment.Diagonal)});
-            Pos += std::max(Length, 1);
+    for (size_t Index = 0; Index < Segments.size(); Index++) {
+        const MatchSegment& Segment = Segments[Index];
+        if (Index > 0 && Segments[Index - 1].Diagonal != Segment.Diagonal) {
+            int32_t Reach = BackwardReach(Files, Segment.Diagonal, Segment.NewStart, Segments[Index - 1].NewStart);
+            AddRuns(Files, Segment.Diagonal, Segment.NewStart - Reach, Segment.NewStart, Segment.NewEnd, true, Runs);
         }
+        AddRuns(Files, Segment.Diagonal, Segment.NewStart, Segment.NewEnd, Segment.NewEnd, false, Runs);
     }
+    // In the order of their starts, a run of the segments before the alternatives that start
+    // with it (whose sources differ).
+    std::sort(Runs.begin(), Runs.end(), [](const ExactRun& A, const ExactRun& B) {
+        return A.Start != B.Start ? A.Start < B.Start : A.Extra != B.Extra ? B.Extra : A.Source < B.Source;
+    });
     return Runs;
 }
 
@@ -44,6 +80,7 @@ struct PlanContext {
     int64_t Range = 0;
     int64_t MaxMagnitude = 0;
     int32_t LiteralSurcharge = 0;
+    int32_t LiteralByteBits = 8;
     int32_t States = 1;
     int32_t Tails[GroupedTailCount] = {}; // the tail rule of each state: a length, or PerCopyTails
     int32_t EndNode = 0;
@@ -96,7 +133,7 @@ static bool LinkTo(const PlanContext& Context, const LinkStart& Start, int32_t T
     int32_t NextStart = ToEnd ? Context.Files->NewSize : Next->Start;
     int32_t Cut = 0, Tail = 0;
     if (Start.IsCopy && TailRule < 0) {
-        Tail = (int32_t)std::min<int64_t>(Start.Room, NextStart - Start.ExactEnd);
+        Tail = (int32_t)std::max<int64_t>(0, std::min<int64_t>(Start.Room, NextStart - Start.ExactEnd));
     } else if (Start.IsCopy) {
         Tail = TailRule;
         Cut = (int32_t)std::max<int64_t>(0, Tail - Start.Room);
@@ -112,11 +149,12 @@ static bool LinkTo(const PlanContext& Context, const LinkStart& Start, int32_t T
     Link.Shift = std::max(0, Link.TailEnd - NextStart);
     Link.Cost = 8 * Tail;
     if (Link.Literal > 0)
-        Link.Cost += NumberCostBits(-Link.Literal, Context.Range) + Context.LiteralSurcharge + 8 * (int64_t)Link.Literal +
+        Link.Cost += NumberCostBits(-Link.Literal, Context.Range) + Context.LiteralSurcharge +
+                     Context.LiteralByteBits * (int64_t)Link.Literal +
                      LiteralPieceCount(Link.Literal, PlanBlockSize);
     if (ToEnd)
         return true;
-    if (Link.Shift >= Next->Length)
+    if (Link.Shift >= Next->Length || Link.Shift > MaxTail) // a step keeps the shift in a byte
         return false;
     int64_t Offset = (int64_t)Next->Source + Link.Shift - (Start.SourceEnd - Cut);
     if (Offset > Context.MaxMagnitude || -Offset > Context.MaxMagnitude)
@@ -127,9 +165,10 @@ static bool LinkTo(const PlanContext& Context, const LinkStart& Start, int32_t T
     return true;
 }
 
-// Costs of the nodes ahead of the search, in a ring: a link reaches at most SuccessorWindow
-// nodes ahead (or the end node, kept apart).
-constexpr int32_t CostRing = 16;
+// Costs of the nodes ahead of the search, in a ring: a link reaches SuccessorWindow runs of the
+// segments ahead, and the alternatives among them, but never further than the ring and a step
+// can tell (or the end node, kept apart).
+constexpr int32_t CostRing = 256;
 static_assert(CostRing > SuccessorWindow, "a link must not reach the row it starts from");
 
 // Offers a way to node To in every state it may take after a link from state FromState: the
@@ -171,13 +210,19 @@ static void ShortestPath(const PlanContext& Context, CommandPlan& Plan)
             if (Row[State] == INT64_MAX)
                 continue;
             LinkStart Start = StartOf(Context, From, Plan.Steps[(size_t)From * States + State].Shift);
-            int32_t Last = std::min(From + SuccessorWindow, Context.EndNode - 1);
-            for (int32_t To = From + 1; To <= Last + 1; To++) {
-                if (To == Last + 1)
-                    To = Context.EndNode;
+            int32_t Reached = 0;
+            int32_t Last = std::min(From + CostRing - 1, Context.EndNode - 1);
+            for (int32_t To = From + 1; To <= Last && Reached < SuccessorWindow; To++) {
+                // a run that ends inside the copy cannot follow it
+                const ExactRun& Next = (*Context.Runs)[To - 1];
+                if (Start.IsCopy && Next.Start + Next.Length <= Start.ExactEnd)
+                    continue;
+                Reached += !Next.Extra;
                 if (LinkTo(Context, Start, Context.Tails[State], To, Link))
                     Relax(Context, Plan, Costs, From, State, To, Link, Row[State] + Link.Cost);
             }
+            if (LinkTo(Context, Start, Context.Tails[State], Context.EndNode, Link))
+                Relax(Context, Plan, Costs, From, State, Context.EndNode, Link, Row[State] + Link.Cost);
         }
         std::fill(Row, Row + States, INT64_MAX);
     }
@@ -294,6 +339,7 @@ static PlanContext MakeContext(const DeltaFiles& Files, const std::vector<ExactR
     Context.Range = NumberRangeOf(SettingsOfChoice(Files, Choice));
     Context.MaxMagnitude = LargestMagnitude(Context.Range);
     Context.LiteralSurcharge = Choice.LiteralSurcharge;
+    Context.LiteralByteBits = Choice.LiteralByteBits;
     Context.States = Grouped ? GroupedTailCount : 1;
     for (int State = 0; State < Context.States; State++)
         Context.Tails[State] = Grouped ? State : Choice.FixedTail;

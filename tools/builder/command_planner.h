@@ -16,9 +16,14 @@ struct ExactRun {
     int32_t Start = 0;
     int32_t Length = 0;
     uint32_t Source = 0;
+    bool Extra = false; // an alternative that overlaps the runs of other segments
+
     int64_t Diagonal() const { return (int64_t)Source - Start; }
 };
 
+// The runs of the segments, and as alternatives the runs of each segment's diagonal followed back
+// over the segment before it while it agrees with most bytes there; in the order of their starts.
+// Where a segment meets the next, the cheapest way may leave the earlier diagonal sooner.
 std::vector<ExactRun> CollectRuns(const DeltaFiles& Files, const std::vector<MatchSegment>& Segments);
 
 // FixedTail >= 0: all copies share tails of FixedTail bytes (LengthReuse 65535); PerCopyTails:
@@ -26,18 +31,20 @@ std::vector<ExactRun> CollectRuns(const DeltaFiles& Files, const std::vector<Mat
 // from stretch to stretch of the file, between groups of copies that share one length byte.
 constexpr int32_t PerCopyTails = -1;
 constexpr int32_t GroupedTails = -2;
-// LiteralSurcharge: bits added to the price of every literal command beyond what it codes to.
+// LiteralSurcharge: bits added to the price of every literal command beyond what it codes to;
+// LiteralByteBits: the price of each of its bytes, below 8 where they will compress well.
 struct PlanChoice {
     int32_t FixedTail = PerCopyTails;
     uint8_t VariantFlags = 0;
     int32_t LiteralSurcharge = 0;
+    int32_t LiteralByteBits = 8;
 };
 
 // Node 0 stands for the start, before any copy; node I (1 to the run count) for a copy of run
 // I - 1; the last node for the end of the new file. Each node comes in one state per tail length
 // that its copy may take. A step says how the cheapest way reaches a copy's node in one state:
 // from the node Back places earlier (within the successor window), in state FromState, with the
-// first Shift bytes of the run already covered by the previous tail (at most a tail's length).
+// first Shift bytes of the run already covered by the previous copy and its tail (at most 255).
 struct PlanStep {
     uint8_t Back = 0;
     uint8_t Shift = 0;

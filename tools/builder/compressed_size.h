@@ -10,3 +10,6 @@
 // Bytes of the five sub-streams after deflate at its default level, which ranks command lists as
 // xz and zip do.
 int64_t CompressedSize(const EncodedDelta& Encoded);
+
+// The same for any bytes, the parts back to back.
+int64_t CompressedSize(const std::vector<const std::vector<uint8_t>*>& Parts);

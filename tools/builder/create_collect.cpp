@@ -2,12 +2,14 @@
 // what the patch format or the applier could not take.
 #include "tools/builder/create_collect.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
 #include "container/name_rules.h"
 #include "tools/builder/create_file_time.h"
 #include "tools/builder/create_glob.h"
+#include "tools/builder/create_source.h"
 #include "tools/builder/create_tree.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +45,7 @@ bool CheckStoredName(const std::string& Name, std::string& Error)
                  "a blank, or a control character or one of <>\"|?*)";
     if (Reason.empty())
         return true;
-    Error = "the file name \"" + Name + "\" " + Reason;
+    Error = "the file name \"" + Name + "\" " + Reason + "; rename the file in the new release";
     return false;
 }
 
@@ -51,7 +53,8 @@ bool FitsSize(const fs::path& Path, uintmax_t Size, std::string& Error)
 {
     if (Size <= (uintmax_t)INT32_MAX)
         return true;
-    Error = "\"" + Path.string() + "\" is " + std::to_string(Size) + " bytes; a patch handles files up to 2147483647";
+    Error = "\"" + Path.string() + "\" is " + std::to_string(Size) +
+            " bytes; a patch handles files up to 2147483647, so ship this one otherwise";
     return false;
 }
 
@@ -63,11 +66,13 @@ bool CheckNameClashes(const ReleaseTree& New, const std::string& BackupDirName, 
     for (const ReleaseFile& File : New.Files) {
         std::string Key = Upper(File.Name);
         if (!Seen.insert(Key).second) {
-            Error = "the new release holds two names that differ only in case, one is \"" + File.Name + "\"";
+            Error = "the new release holds two names that differ only in case, one is \"" + File.Name +
+                    "\"; Windows keeps only one of them, so rename one";
             return false;
         }
         if (Key.compare(0, BackupPrefix.size(), BackupPrefix) == 0 || Key + "\\" == BackupPrefix) {
-            Error = "\"" + File.Name + "\" lies in the backup directory \"" + BackupDirName + "\"";
+            Error = "\"" + File.Name + "\" lies in the backup directory \"" + BackupDirName +
+                    "\"; choose another name with --backup-dir";
             return false;
         }
     }
@@ -88,13 +93,14 @@ bool CheckKindsAgree(const ReleaseFile& File, const ReleaseTree& Old, const std:
                      std::string& Error)
 {
     if (OldDirectories.count(File.Name)) {
-        Error = "\"" + File.Name + "\" is a directory in \"" + Old.Root + "\" but a file in the new release";
+        Error = "\"" + File.Name + "\" is a directory in \"" + Old.Root +
+                "\" but a file in the new release, which a patch cannot do; give the file another name";
         return false;
     }
     for (size_t Cut = File.Name.find('\\'); Cut != std::string::npos; Cut = File.Name.find('\\', Cut + 1))
         if (FindReleaseFile(Old, File.Name.substr(0, Cut))) {
             Error = "\"" + File.Name.substr(0, Cut) + "\" is a file in \"" + Old.Root +
-                    "\" but a directory in the new release";
+                    "\" but a directory in the new release, which a patch cannot do; give the folder another name";
             return false;
         }
     return true;
@@ -129,7 +135,8 @@ int FinishPlans(const CreateOptions& Options, Collection& Out, std::string& Erro
         for (FilePlan& Plan : Out.Plans)
             Found = Plan.Name == Window.Name ? &Plan : Found;
         if (!Found) {
-            Error = "--crc-window names \"" + Window.Name + "\", which the new release does not hold";
+            Error = "--crc-window names \"" + Window.Name + "\", which the new release does not hold; give the "
+                    "file's path inside the release";
             return UsageFault;
         }
         Found->HasWindow = true;
@@ -162,6 +169,11 @@ bool PlanNewFiles(const ReleaseTree& New, const std::vector<ReleaseTree>& Olds, 
     std::vector<std::set<std::string>> OldDirectories;
     for (const ReleaseTree& Old : Olds)
         OldDirectories.push_back(DirectoriesOf(Old));
+    // The name of a source goes into the patch as a variant's name.
+    SourceIndex Sources = IndexSources(Olds, [](const std::string& Name) {
+        std::string Ignored;
+        return CheckStoredName(Name, Ignored);
+    });
     for (const ReleaseFile& File : New.Files) {
         if (!CheckStoredName(File.Name, Error) || !FitsSize(File.Path, File.Size, Error))
             return false;
@@ -174,6 +186,8 @@ bool PlanNewFiles(const ReleaseTree& New, const std::vector<ReleaseTree>& Olds, 
                 return false;
             Plan.OldPaths.push_back(Old ? Old->Path : fs::path());
         }
+        if (std::all_of(Plan.OldPaths.begin(), Plan.OldPaths.end(), [](const fs::path& Path) { return Path.empty(); }))
+            Plan.Candidates = SourceCandidates(File, Sources);
         Out.Plans.push_back(Plan);
     }
     return true;

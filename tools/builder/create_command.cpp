@@ -21,6 +21,7 @@
 #include "tools/builder/create_options.h"
 #include "tools/builder/create_parallel.h"
 #include "tools/builder/create_progress.h"
+#include "tools/builder/create_source.h"
 #include "tools/builder/create_verify.h"
 #include "tools/writer/patch_writer.h"
 
@@ -77,19 +78,32 @@ int64_t BuildBytes(const CreateJob& Job, size_t i)
     return Bytes;
 }
 
+// A file that was built from another old file goes whole after all.
+void CarryWhole(FilePlan& Plan, BuiltFile& Built)
+{
+    Plan.Action = FileAction::Embedded;
+    Plan.Links.clear();
+    Plan.SourceName.clear();
+    Built = BuiltFile();
+}
+
 void BuildOne(CreateJob& Job, size_t i)
 {
     int64_t Bytes = BuildBytes(Job, i);
+    FilePlan& Plan = Job.Files.Plans[i];
     EnterGate(Job.Gate, Bytes);
     try {
-        BuildVariants(Job.Files.Plans[i], Job.Limits, Job.Built[i]);
+        BuildVariants(Plan, Job.Limits, Job.Built[i]);
+        // Weighing reads the new file whole, within the memory of the build.
+        if (Job.Built[i].Error.empty() && !Plan.SourceName.empty() && !DeltaBeatsWhole(Plan, Job.Built[i]))
+            CarryWhole(Plan, Job.Built[i]);
     } catch (...) {
         LeaveGate(Job.Gate, Bytes);
         throw;
     }
     LeaveGate(Job.Gate, Bytes);
     if (!Job.Built[i].Error.empty())
-        Job.Files.Plans[i].Error = Job.Built[i].Error;
+        Plan.Error = Job.Built[i].Error;
 }
 
 // The progress bar of the builds says which matchers search the old files.
@@ -156,6 +170,8 @@ RecordSpec PatchedRecord(const FilePlan& Plan, BuiltFile& Built)
     File.Optional = Plan.Optional;
     File.Window = Plan.Window;
     File.Variants = std::move(Built.Variants);
+    if (!Plan.SourceName.empty())
+        File.Variants[0].Name = Plan.SourceName;
     return Record;
 }
 
@@ -168,7 +184,7 @@ bool EmbeddedRecord(const FilePlan& Plan, RecordSpec& Record, std::string& Error
         return false;
     if ((int64_t)Record.Embedded.Content.size() == Plan.NewSize)
         return true;
-    Error = "\"" + Plan.NewPath.string() + "\" changed while the patch was built";
+    Error = "\"" + Plan.NewPath.string() + "\" changed while the patch was built; build it again once nothing changes it";
     return false;
 }
 
@@ -215,7 +231,8 @@ bool WriteVerified(const CreateJob& Job, const std::vector<uint8_t>& Block, cons
     if (Ok) {
         fs::rename(Temporary, Out, Failure);
         if (Failure)
-            Error = "cannot rename \"" + Temporary + "\" to \"" + Out + "\": " + Failure.message();
+            Error = "cannot rename \"" + Temporary + "\" to \"" + Out + "\": " + Failure.message() +
+                    "; check that the output may be replaced";
         Ok = !Failure;
     }
     if (!Ok)

@@ -12,9 +12,15 @@ namespace {
 
 constexpr size_t PieceSize = 1 << 16;
 
+// Read failures name the file and say what to look at.
 std::string CannotRead(const fs::path& Path)
 {
-    return "cannot read \"" + Path.string() + "\"";
+    return "cannot read \"" + Path.string() + "\"; check that it may be read";
+}
+
+std::string CannotReadEither(const fs::path& A, const fs::path& B)
+{
+    return "cannot read \"" + A.string() + "\" or \"" + B.string() + "\"; check that both may be read";
 }
 
 bool InWindow(uint64_t Position, const CrcWindowSpec& Window)
@@ -44,7 +50,7 @@ bool ReadWholeFile(const fs::path& Path, std::vector<uint8_t>& Bytes, std::strin
     }
     Bytes.resize((size_t)Size);
     if (!In.read((char*)Bytes.data(), (std::streamsize)Size) || In.peek() != std::char_traits<char>::eof()) {
-        Error = CannotRead(Path) + " (it changed while being read)";
+        Error = "\"" + Path.string() + "\" changed while being read; build the patch again once nothing changes it";
         return false;
     }
     return true;
@@ -56,7 +62,7 @@ bool CompareOutsideWindow(const fs::path& A, const fs::path& B, const CrcWindowS
     std::error_code FailureA, FailureB;
     Same = fs::file_size(A, FailureA) == fs::file_size(B, FailureB);
     if (FailureA || FailureB) {
-        Error = CannotRead(A) + " or \"" + B.string() + "\"";
+        Error = CannotReadEither(A, B);
         return false;
     }
     std::ifstream InA(A, std::ios::binary), InB(B, std::ios::binary);
@@ -66,7 +72,7 @@ bool CompareOutsideWindow(const fs::path& A, const fs::path& B, const CrcWindowS
     while (Same) {
         size_t CountA = 0, CountB = 0;
         if (!Opened || !ReadPiece(InA, PieceA, CountA) || !ReadPiece(InB, PieceB, CountB)) {
-            Error = CannotRead(A) + " or \"" + B.string() + "\"";
+            Error = CannotReadEither(A, B);
             return false;
         }
         Same = CountA == CountB;

@@ -10,7 +10,7 @@ bool FitsStoredString(const std::string& Text, const std::string& What, std::str
 {
     if (Text.size() <= MaxStoredStringLength)
         return true;
-    Error = What + " is " + std::to_string(Text.size()) + " bytes long; a patch holds at most 255";
+    Error = What + " is " + std::to_string(Text.size()) + " bytes long; a patch holds at most 255, so shorten it";
     return false;
 }
 
@@ -21,7 +21,7 @@ bool CheckBackupName(const std::string& Name, std::string& Error)
         return false;
     if (!IsAcceptableName(Name)) {
         Error = "the backup directory name \"" + Name +
-                "\" is not a folder name below the target that Windows accepts";
+                "\" is not a folder name below the target that Windows accepts; choose a plain folder name";
         return false;
     }
     return true;
@@ -41,7 +41,7 @@ bool PrepareHead(const CreateOptions& Options, PatchSpec& Layout, std::string& E
     if (!Options.HasRegistry)
         return true;
     if (Options.RegistryKeyPath.empty()) {
-        Error = "the registry key path is empty";
+        Error = "the registry key path is empty; give the key under HKEY_LOCAL_MACHINE, e.g. Software\\Vendor\\App";
         return false;
     }
     Layout.RegistryKeyPath = Options.RegistryKeyPath;

@@ -20,7 +20,10 @@ const char CreateHelp[] =
     "\n"
     "For each file of NEW the patch holds nothing when every old release has it unchanged;\n"
     "the file whole when an old release lacks it; otherwise a chain of deltas from each\n"
-    "distinct old version to the next and from the last to the new one. Files that only old\n"
+    "distinct old version to the next and from the last to the new one. A file that every\n"
+    "old release lacks is made from a similar old file of the same extension instead (a\n"
+    "renamed or copied file), when every old release holds that one the same and the delta\n"
+    "is smaller than the file; the patch then needs that old file. Files that only old\n"
     "releases have, and empty directories, cannot be carried and are reported as warnings.\n"
     "The finished patch is read back and every delta rebuilt and compared before OUT is\n"
     "written; the same inputs always give the same bytes.\n"
@@ -132,7 +135,7 @@ bool ReadDescriptionFile(const std::string& Path, std::string& Text, std::string
 {
     std::ifstream In(Path, std::ios::binary);
     if (!In || fs::is_directory(Path)) {
-        Error = "cannot read the description file \"" + Path + "\"";
+        Error = "cannot read the description file \"" + Path + "\"; check its name, or give the text with --description";
         return false;
     }
     Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
@@ -213,6 +216,23 @@ bool ParseOption(int argc, char** argv, int& i, CreateOptions& Options, std::str
     return true;
 }
 
+// The output goes where a file can be made, and is none of the releases.
+bool CheckOutput(const std::vector<std::string>& Positional, const std::string& OutputPath, std::string& Error)
+{
+    std::error_code Failure;
+    for (const std::string& Path : Positional)
+        if (fs::equivalent(OutputPath, Path, Failure) || fs::is_directory(OutputPath)) {
+            Error = "the output \"" + OutputPath + "\" is an input or a directory; name a new file with -o";
+            return false;
+        }
+    fs::path Folder = fs::path(OutputPath).parent_path();
+    if (!Folder.empty() && !fs::is_directory(Folder)) {
+        Error = "the folder \"" + Folder.string() + "\" of the output does not exist; create it first";
+        return false;
+    }
+    return true;
+}
+
 // The releases must all exist and be all files or all directories.
 bool CheckReleases(const std::vector<std::string>& Positional, CreateOptions& Options, std::string& Error)
 {
@@ -224,20 +244,23 @@ bool CheckReleases(const std::vector<std::string>& Positional, CreateOptions& Op
     for (const std::string& Path : Positional) {
         std::error_code Failure;
         fs::file_status Status = fs::status(Path, Failure);
+        if (!fs::exists(Status)) {
+            Error = "the release \"" + Path + "\" does not exist; check the path (a release is the folder it was "
+                    "installed in, or one file)";
+            return false;
+        }
         if (!fs::is_directory(Status) && !fs::is_regular_file(Status)) {
-            Error = "\"" + Path + "\" is neither a file nor a directory";
+            Error = "the release \"" + Path + "\" is neither a file nor a directory; name the folder of a release, "
+                    "or one file";
             return false;
         }
         Directories += fs::is_directory(Status);
     }
-    std::error_code Failure;
-    for (const std::string& Path : Positional)
-        if (fs::equivalent(Options.OutputPath, Path, Failure) || fs::is_directory(Options.OutputPath)) {
-            Error = "the output \"" + Options.OutputPath + "\" is an input or a directory";
-            return false;
-        }
+    if (!CheckOutput(Positional, Options.OutputPath, Error))
+        return false;
     if (Directories != 0 && Directories != Positional.size()) {
-        Error = "the releases must be all files or all directories";
+        Error = "the releases must be all files or all directories; name the releases' folders, or one file of "
+                "each release";
         return false;
     }
     Options.MultiFile = Directories != 0;
@@ -269,7 +292,8 @@ ParseOutcome ParseCreateOptions(int argc, char** argv, CreateOptions& Options, s
         return ParseOutcome::Usage;
     }
     if (!Options.StubPath.empty() && !fs::is_regular_file(Options.StubPath)) {
-        Error = "--exe names \"" + Options.StubPath + "\", which is not a file";
+        Error = "--exe names \"" + Options.StubPath + "\", which is not a file; name the windowed applier "
+                "tarnwel.exe of the 32-bit Windows build";
         return ParseOutcome::Usage;
     }
     return CheckReleases(Positional, Options, Error) ? ParseOutcome::Ready : ParseOutcome::Usage;

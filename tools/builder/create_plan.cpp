@@ -4,6 +4,7 @@
 
 #include "core/patch_format.h"
 #include "tools/builder/create_content.h"
+#include "tools/builder/create_source.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ bool SortRelease(FilePlan& Plan, const fs::path& OldPath)
     std::error_code Failure;
     Link.OldSize = (int32_t)fs::file_size(OldPath, Failure);
     if (Failure) {
-        Plan.Error = "cannot read \"" + OldPath.string() + "\": " + Failure.message();
+        Plan.Error = "cannot read \"" + OldPath.string() + "\": " + Failure.message() + "; check that it may be read";
         return false;
     }
     if (!StoredCrcOfFile(OldPath, Plan.Window, Link.OldCrc, Plan.Error))
@@ -45,17 +46,20 @@ void CheckRecordLimits(FilePlan& Plan)
 {
     if (Plan.Links.size() > (size_t)MaxVariants) {
         Plan.Error = "\"" + Plan.Name + "\" has " + std::to_string(Plan.Links.size()) +
-                     " distinct old versions; a patch carries at most " + std::to_string(MaxVariants);
+                     " distinct old versions; a patch carries at most " + std::to_string(MaxVariants) +
+                     ", so build it from fewer old releases";
         return;
     }
     if (!Plan.HasWindow)
         return;
     int64_t WindowEnd = (int64_t)Plan.Window.Start + Plan.Window.Length;
     if (WindowEnd > Plan.NewSize)
-        Plan.Error = WindowText(Plan) + " runs past the end of the new version (" + std::to_string(Plan.NewSize) + " bytes)";
+        Plan.Error = WindowText(Plan) + " runs past the end of the new version (" + std::to_string(Plan.NewSize) +
+                     " bytes); give a window that every version holds";
     for (const ChainLink& Link : Plan.Links)
         if (Plan.Error.empty() && WindowEnd > Link.OldSize)
-            Plan.Error = WindowText(Plan) + " runs past the end of \"" + Link.OldPath.string() + "\"";
+            Plan.Error = WindowText(Plan) + " runs past the end of \"" + Link.OldPath.string() +
+                         "\"; give a window that every version holds";
 }
 
 } // namespace
@@ -65,12 +69,18 @@ void PlanFile(FilePlan& Plan, bool SingleFile)
     std::error_code Failure;
     Plan.NewSize = (int32_t)fs::file_size(Plan.NewPath, Failure);
     if (Failure) {
-        Plan.Error = "cannot read \"" + Plan.NewPath.string() + "\": " + Failure.message();
+        Plan.Error = "cannot read \"" + Plan.NewPath.string() + "\": " + Failure.message() + "; check that it may be read";
         return;
     }
     size_t Lacking = 0;
     for (const fs::path& OldPath : Plan.OldPaths)
         Lacking += OldPath.empty();
+    if (!SingleFile && Lacking == Plan.OldPaths.size() && !Plan.Optional && !Plan.HasWindow && !Plan.Candidates.empty() &&
+        ChooseSource(Plan)) {
+        Plan.Action = FileAction::Patched;
+        StoredCrcOfFile(Plan.NewPath, Plan.Window, Plan.NewCrc, Plan.Error);
+        return;
+    }
     if (!SingleFile && (Lacking == Plan.OldPaths.size() || (Lacking > 0 && !Plan.Optional))) {
         Plan.Action = FileAction::Embedded;
         return;

@@ -14,7 +14,7 @@ bool StoredName(const fs::path& Relative, std::string& Name, std::string& Error)
     for (const fs::path& Part : Relative) {
         std::string Text = Part.string();
         if (Text.find('\\') != std::string::npos) {
-            Error = "\"" + Relative.string() + "\" holds a backslash in a name, which Windows cannot hold";
+            Error = "\"" + Relative.string() + "\" holds a backslash in a name, which Windows cannot hold; rename it";
             return false;
         }
         Name += (Name.empty() ? "" : "\\") + Text;
@@ -31,7 +31,8 @@ bool AddEntry(const fs::directory_entry& Entry, const fs::path& Root, ReleaseTre
     fs::file_status Link = Entry.symlink_status(Failure);
     fs::file_status Target = Entry.status(Failure);
     if (fs::is_directory(Target) && fs::is_symlink(Link)) {
-        Error = "\"" + Entry.path().string() + "\" is a link to a directory, which a release may not hold";
+        Error = "\"" + Entry.path().string() + "\" is a link to a directory, which a release may not hold; put the "
+                "folder itself there";
         return false;
     }
     if (fs::is_directory(Target)) {
@@ -40,12 +41,12 @@ bool AddEntry(const fs::directory_entry& Entry, const fs::path& Root, ReleaseTre
         return true;
     }
     if (!fs::is_regular_file(Target)) {
-        Error = "\"" + Entry.path().string() + "\" is neither a file nor a directory";
+        Error = "\"" + Entry.path().string() + "\" is neither a file nor a directory; remove it from the release";
         return false;
     }
     uintmax_t Size = fs::file_size(Entry.path(), Failure);
     if (Failure) {
-        Error = "cannot read \"" + Entry.path().string() + "\": " + Failure.message();
+        Error = "cannot read \"" + Entry.path().string() + "\": " + Failure.message() + "; check that it may be read";
         return false;
     }
     Tree.Files.push_back({Name, Entry.path(), Size});
@@ -64,7 +65,7 @@ bool WalkRelease(const std::string& Root, ReleaseTree& Tree, std::string& Error)
         if (!AddEntry(*Walk, Root, Tree, Error))
             return false;
     if (Failure) {
-        Error = "cannot read the directory \"" + Root + "\": " + Failure.message();
+        Error = "cannot read the directory \"" + Root + "\": " + Failure.message() + "; check that it may be read";
         return false;
     }
     std::sort(Tree.Files.begin(), Tree.Files.end(),

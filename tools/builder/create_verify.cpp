@@ -112,8 +112,13 @@ void VerifyVariant(const FilePlan& Plan, int i)
     Request.WindowStart = State.VariantWindowStart[i];
     Request.WindowLength = State.VariantWindowLength[i];
     Request.VerifyOld = true;
-    if (!ReconstructFile(Request, Output))
+    FileObject Rebuilt;
+    RebuildResult Result = ReconstructFile(Request, Rebuilt, Output);
+    PlatformClose(Rebuilt);
+    if (Result == RebuildResult::Declined)
         Mismatch(What + " does not recognise its own old version \"" + Plan.Links[i].OldPath.string() + "\"");
+    if (Result == RebuildResult::Oversized)
+        Mismatch(What + " rebuilds a file larger than \"" + Expected.string() + "\"");
     CheckSameFile(Output, Expected, What);
     if (i + 1 == Count)
         CheckNewCrc(Output, Plan);
@@ -128,7 +133,8 @@ void VerifyPatchedFile(const FilePlan& Plan)
         Record.NewCrc != Plan.NewCrc || Record.NewTime != Plan.NewTime || Record.VariantCount != Plan.Links.size() ||
         ((Record.RecordFlags & RecordOptional) != 0) != Plan.Optional ||
         ((Record.RecordFlags & RecordHasWindows) != 0) != Plan.HasWindow ||
-        State.CrcWindowStart != Plan.Window.Start || State.CrcWindowLength != Plan.Window.Length)
+        State.CrcWindowStart != Plan.Window.Start || State.CrcWindowLength != Plan.Window.Length ||
+        (State.MultiFileMode && Record.VariantCount > 0 && State.VariantNames[0] != (Plan.SourceName.empty() ? Plan.Name : Plan.SourceName)))
         Mismatch("the applier reads a different record for " + Named(Plan));
     for (int i = 0; i < Record.VariantCount; i++)
         VerifyVariant(Plan, i);
@@ -183,7 +189,8 @@ bool VerifyPatch(const std::string& PatchPath, const CreateOptions& Options, con
         CheckHead(Options);
         VerifyRecords(Records, Bar);
     } catch (const PatchAbort& Abort) {
-        Error = "the written patch fails its check: " + Abort.Text;
+        Error = "the written patch fails its check: " + Abort.Text +
+                "; nothing was written (the check needs a temporary folder with room, TMPDIR)";
         Ok = false;
     }
     Cleanup();

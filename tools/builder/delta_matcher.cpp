@@ -31,15 +31,25 @@ constexpr int32_t CompressedLiteralSurcharge = 48;
 // Programs whose changes run a little longer compress smaller still with a shared tail one byte
 // longer and literals priced higher again; a compressor decides between the two plans.
 constexpr int32_t LongerTailSurcharge = 96;
+// A byte of text compresses to about two bits, the numbers of a copy hardly at all: plans for
+// text price literal bytes so, and literal commands at what they code to.
+constexpr int32_t TextLiteralByteBits = 2;
 
 // Rough bits that the differences inside segments cost under a tail policy: enough to choose
-// which policies are worth planning in full.
+// which policies are worth planning in full. The alternatives are left out.
 static int64_t GapEstimate(const std::vector<ExactRun>& Runs, int32_t FixedTail)
 {
     int64_t Bits = 0;
-    for (size_t Index = 1; Index < Runs.size(); Index++) {
-        int64_t Gap = Runs[Index].Start - (Runs[Index - 1].Start + Runs[Index - 1].Length);
-        if (Runs[Index].Diagonal() != Runs[Index - 1].Diagonal() || Gap > MaxTail)
+    const ExactRun* Last = nullptr;
+    for (const ExactRun& Run : Runs) {
+        if (Run.Extra)
+            continue;
+        const ExactRun* Before = Last;
+        Last = &Run;
+        if (!Before)
+            continue;
+        int64_t Gap = Run.Start - (Before->Start + Before->Length);
+        if (Run.Diagonal() != Before->Diagonal() || Gap > MaxTail)
             continue;
         if (FixedTail < 0)
             Bits += 8 * (Gap + 1);
@@ -97,17 +107,25 @@ static void Measure(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, 
     Measured.Bytes = Coded ? CompressedSize(Measured.Encoded) : INT64_MAX;
 }
 
-// The second candidate, planned and measured: under the compressed goal a shared tail a byte
-// longer than the best one's with literals priced higher again; under the stored goal tail
-// lengths that change from stretch to stretch of the file, under the number range that the best
-// shared tail length chose.
-static void PlanOther(const DeltaFiles& Files, const std::vector<ExactRun>& Runs, PlanChoice Best, SizeGoal Goal,
-                      MeasuredPlan& Measured)
+// The candidates measured beside the best shared tail length, in this order. Under the
+// compressed goal: a shared tail a byte longer with literals priced higher again, for programs
+// whose changes run a little longer; and, where the best tails are at most one byte or per copy,
+// a plan for text: its changed bytes are new words, which a tail would add to unrelated old
+// bytes and so compress worse than the words themselves, and which compress better than the
+// short copies from far away that would break them up. So no tails, and literals at their
+// compressed price (on a tree of scripts 0.39 -> 0.27 % of the new files after xz, 0.55 ->
+// 0.75 % as stored). Under the stored goal: tail lengths that change from stretch to stretch of
+// the file. All keep the number range that the best shared tail length chose.
+static std::vector<PlanChoice> OtherChoices(PlanChoice Best, SizeGoal Goal)
 {
-    PlanChoice Other = Goal == SizeGoal::Compressed ? PlanChoice{Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge}
-                                                    : PlanChoice{GroupedTails, Best.VariantFlags};
-    Measured.Plan = MakePlan(Files, Runs, Other);
-    Measure(Files, Runs, Goal, Measured);
+    if (Goal == SizeGoal::Stored)
+        return {{GroupedTails, Best.VariantFlags}};
+    std::vector<PlanChoice> Others;
+    if (Best.FixedTail >= 0 && Best.FixedTail < MaxTail)
+        Others.push_back({Best.FixedTail + 1, Best.VariantFlags, LongerTailSurcharge});
+    if (Best.FixedTail <= 1)
+        Others.push_back({0, Best.VariantFlags, 0, TextLiteralByteBits});
+    return Others;
 }
 
 // The segments of each stretch see the new file cut at the stretch's end, so that they end
@@ -211,33 +229,34 @@ void MatchDelta(const std::vector<uint8_t>& Old, const std::vector<uint8_t>& New
     int32_t Surcharge = Goal == SizeGoal::Compressed ? CompressedLiteralSurcharge : 0;
     CommandPlan Plans[2];
     RunTasks(2, Options.Threads, [&](size_t I) { Plans[I] = MakePlan(Files, Runs, {Policies[I], 0, Surcharge}); });
-    MeasuredPlan Candidates[2];
-    MeasuredPlan& Shared = Candidates[0];
-    Shared.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
+    MeasuredPlan Best;
+    Best.Plan = std::move(Plans[1].Bits() < Plans[0].Bits() ? Plans[1] : Plans[0]);
     Plans[0] = Plans[1] = CommandPlan();
     if (SummedRangeMayPay(Files, Runs)) {
-        CommandPlan Summed = MakePlan(Files, Runs, {Shared.Plan.Choice.FixedTail, 1, Surcharge});
-        if (Summed.Bits() < Shared.Plan.Bits())
-            Shared.Plan = std::move(Summed);
+        CommandPlan Summed = MakePlan(Files, Runs, {Best.Plan.Choice.FixedTail, 1, Surcharge});
+        if (Summed.Bits() < Best.Plan.Bits())
+            Best.Plan = std::move(Summed);
     }
-    int32_t Tail = Shared.Plan.Choice.FixedTail;
-    if (Goal == SizeGoal::Compressed && (Tail < 0 || Tail >= MaxTail)) {
-        Chosen.Plan = std::move(Shared.Plan);
-        Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
-        return;
+    // The best plan is measured beside the first other candidate, the rest one by one, so that
+    // no more than two candidates are held at a time.
+    std::vector<PlanChoice> Others = OtherChoices(Best.Plan.Choice, Goal);
+    for (size_t Other = 0; Other < Others.size(); Other++) {
+        MeasuredPlan Trial;
+        RunTasks(Other == 0 ? 2 : 1, Options.Threads, [&](size_t Task) {
+            if (Task == 1) {
+                Measure(Files, Runs, Goal, Best);
+                return;
+            }
+            Trial.Plan = MakePlan(Files, Runs, Others[Other]);
+            Measure(Files, Runs, Goal, Trial);
+        });
+        if (Trial.Bytes < Best.Bytes)
+            Best = std::move(Trial);
     }
-    PlanChoice Best = Shared.Plan.Choice;
-    RunTasks(2, Options.Threads, [&](size_t I) {
-        if (I == 1)
-            PlanOther(Files, Runs, Best, Goal, Candidates[1]);
-        else
-            Measure(Files, Runs, Goal, Shared);
-    });
-    MeasuredPlan& Winner = Candidates[1].Bytes < Shared.Bytes ? Candidates[1] : Shared;
-    Chosen.Plan = std::move(Winner.Plan);
+    Chosen.Plan = std::move(Best.Plan);
     Chosen.Settings = SettingsOfChoice(Files, Chosen.Plan.Choice);
-    Chosen.Coded = Goal == SizeGoal::Compressed;
-    Chosen.Encoded = std::move(Winner.Encoded);
+    Chosen.Coded = Goal == SizeGoal::Compressed && !Others.empty();
+    Chosen.Encoded = std::move(Best.Encoded);
 }
 
 void EmitDelta(const ChosenDelta& Chosen, const CommandSink& Sink)

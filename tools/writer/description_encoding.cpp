@@ -65,7 +65,7 @@ bool ToShownBytes(const std::string& Utf8, std::vector<uint8_t>& Shown, std::str
         size_t Start = Pos;
         uint32_t Code = 0;
         if (!NextCode(Utf8, Pos, Code)) {
-            Error = "the description is not valid UTF-8 (at byte " + std::to_string(Start) + ")";
+            Error = "the description is not valid UTF-8 (at byte " + std::to_string(Start) + "); write it in UTF-8";
             return false;
         }
         if (Code == '\r' && Pos < Utf8.size() && Utf8[Pos] == '\n')
@@ -74,7 +74,9 @@ bool ToShownBytes(const std::string& Utf8, std::vector<uint8_t>& Shown, std::str
         if (Code == '\r' || Code == '\n') {
             Byte = DescriptionLineBreak;
         } else if (Code <= DescriptionLineBreak || !Windows1252Of(Code, Byte)) {
-            Error = "the description holds " + CodeName(Code) + ", which a patch description cannot carry";
+            Error = "the description holds " + CodeName(Code) +
+                    ", which a patch description cannot carry; use the characters of Windows-1252 only (Western "
+                    "European letters and common punctuation)";
             return false;
         }
         Shown.push_back(Byte);
@@ -97,17 +99,18 @@ bool EncodeDescription(const std::string& Utf8, std::vector<uint8_t>& Stored, st
     }
     for (size_t i = 0; i + 1 < Stored.size(); i++)
         if (Stored[i] == DescriptionEndFirst && Stored[i + 1] == DescriptionEndSecond) {
-            Error = "the description holds \"#%\", which would end it there";
+            Error = "the description holds \"#%\", which would end it there; put a blank between the two";
             return false;
         }
     if ((int32_t)Stored.size() > DescriptionCapacity) {
         Error = "the description takes " + std::to_string(Stored.size()) + " bytes; a patch shows at most " +
-                std::to_string(DescriptionCapacity);
+                std::to_string(DescriptionCapacity) + ", so shorten it";
         return false;
     }
     if (DisplayBytes > DisplayCapacity - 1) {
         Error = "the description takes " + std::to_string(DisplayBytes) +
-                " bytes on screen (a line break takes 3); a patch shows at most " + std::to_string(DisplayCapacity - 1);
+                " bytes on screen (a line break takes 3); a patch shows at most " + std::to_string(DisplayCapacity - 1) +
+                ", so shorten it";
         return false;
     }
     return true;

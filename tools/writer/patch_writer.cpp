@@ -182,7 +182,7 @@ bool WritePatchFile(const std::vector<uint8_t>& Block, const std::string& Path, 
 {
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
     if (!Out || !WriteAll(Out, Block) || !Out.flush()) {
-        Error = "cannot write \"" + Path + "\"";
+        Error = "cannot write \"" + Path + "\"; check that its folder may be written and has room";
         return false;
     }
     return true;
@@ -193,17 +193,17 @@ bool AppendPatchToExecutable(const std::vector<uint8_t>& Block, const std::strin
 {
     std::ifstream In(ExecutablePath, std::ios::binary);
     if (!In) {
-        Error = "cannot read \"" + ExecutablePath + "\"";
+        Error = "cannot read \"" + ExecutablePath + "\"; check that it may be read";
         return false;
     }
     std::vector<uint8_t> Executable((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (In.bad()) {
-        Error = "cannot read \"" + ExecutablePath + "\"";
+        Error = "cannot read \"" + ExecutablePath + "\"; check that it may be read";
         return false;
     }
     std::ofstream Out(OutputPath, std::ios::binary | std::ios::trunc);
     if (!Out || !WriteAll(Out, Executable) || !WriteAll(Out, Block) || !Out.flush()) {
-        Error = "cannot write \"" + OutputPath + "\"";
+        Error = "cannot write \"" + OutputPath + "\"; check that its folder may be written and has room";
         return false;
     }
     return true;
