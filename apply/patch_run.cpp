@@ -26,6 +26,12 @@ static void ApplyRegistryValue()
     State.TargetPath = Value.substr(0, Value.find('\0'));
 }
 
+// Either separator ends a folder's name: Windows takes both, and the POSIX build's paths use "/".
+static bool IsSeparator(char C)
+{
+    return C == '\\' || C == '/';
+}
+
 // A file given as the target of a multi-file patch stands for the folder it is in.
 static void ResolveTarget()
 {
@@ -37,7 +43,7 @@ static void ResolveTarget()
     }
     if (!IsFile || State.TargetPath != State.TargetBase)
         return;
-    size_t Cut = State.TargetPath.rfind('\\');
+    size_t Cut = State.TargetPath.find_last_of("\\/");
     State.TargetPath = Cut == std::string::npos ? "" : State.TargetPath.substr(0, Cut + 1);
     if (State.TargetPath.empty())
         State.TargetPath = ".";
@@ -79,7 +85,7 @@ static void Search()
         return;
     std::string Saved = State.TargetPath;
     std::string Start = State.TargetPath.empty() ? "." : State.TargetPath;
-    if (Start.back() != '\\')
+    if (!IsSeparator(Start.back()))
         Start += '\\';
     if (!SearchTarget(Start, 0)) {
         State.TargetPath = Saved;

@@ -26,15 +26,21 @@ static std::string UpperBase(const std::string& Part)
     return Base;
 }
 
+// Windows opens a device for these bases whatever extension follows and in any case; the
+// numbered ones count 0 to 9 and the Windows-1252 superscripts one, two and three.
 static bool IsDeviceName(const std::string& Part)
 {
     std::string Base = UpperBase(Part);
     while (!Base.empty() && Base.back() == ' ')
         Base.pop_back();
-    if (Base == "CON" || Base == "PRN" || Base == "AUX" || Base == "NUL")
-        return true;
+    for (const char* Device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (Base == Device)
+            return true;
     bool Numbered = Base.size() == 4 && (Base.compare(0, 3, "COM") == 0 || Base.compare(0, 3, "LPT") == 0);
-    return Numbered && Base[3] >= '1' && Base[3] <= '9';
+    if (!Numbered)
+        return false;
+    unsigned char Number = (unsigned char)Base[3];
+    return (Number >= '0' && Number <= '9') || Number == 0xB9 || Number == 0xB2 || Number == 0xB3;
 }
 
 static bool IsAcceptablePart(const std::string& Part)
@@ -57,14 +63,9 @@ bool IsAcceptableName(const std::string& Name)
     return true;
 }
 
+// The backup folder follows the rules of every other name; the target itself ("" or ".") is
+// accepted here and refused by the move that would use it.
 bool IsAcceptableBackupName(const std::string& Name)
 {
-    if (Name.empty())
-        return true;
-    if (Name[0] == '\\' || Name[0] == '/' || Name.find(':') != std::string::npos)
-        return false;
-    for (const std::string& Part : SplitParts(Name))
-        if (Part == "..")
-            return false;
-    return true;
+    return Name.empty() || Name == "." || IsAcceptableName(Name);
 }

@@ -7,5 +7,6 @@
 // file on every platform.
 bool IsAcceptableName(const std::string& Name);
 
-// True for a backup folder name that stays under the target; empty and "." are allowed.
+// True for a backup folder name that follows the same rules, or that names the target itself
+// (empty or "."), which only a move into it refuses.
 bool IsAcceptableBackupName(const std::string& Name);

@@ -84,7 +84,10 @@ bool ReadOutput(int32_t Offset, uint8_t* Into, int32_t Count)
     if (FromFile > 0 && !ReadThroughCache(State.OutputFile, SlotsOf(State.Decoder.OutputCache), Decoder.OutputFlushed, Offset,
                                           Into, FromFile))
         return false;
-    std::memcpy(Into + FromFile, Decoder.OutputBuffer + (Offset + FromFile - Decoder.OutputFlushed),
-                Count - FromFile);
+    // A range that ends before the buffer's first byte has no part in it, and no place in it to
+    // point at either.
+    if (FromFile < Count)
+        std::memcpy(Into + FromFile, Decoder.OutputBuffer + (Offset + FromFile - Decoder.OutputFlushed),
+                    Count - FromFile);
     return true;
 }

@@ -2,9 +2,10 @@
 # Installs what a fresh Debian machine lacks. "install-deps.sh demo" installs only what the
 # bundled example needs: the tools of the native build and of the 32-bit Windows build. Without
 # an argument it adds what the tests need: GoogleTest, the 64-bit Windows build, Wine, a virtual
-# display, the fonts and locale of the window's texts, and a screenshot tool; and 32-bit Wine
-# where this machine can run 32-bit programs at all. "install-deps.sh --list [demo]" prints the
-# packages, one a line, and installs nothing.
+# display, the fonts and locale of the window's texts, a screenshot tool and clang (for the
+# sanitizer build and the fuzz targets); and 32-bit Wine where this machine can run 32-bit
+# programs at all. "install-deps.sh --list [demo]" prints the packages, one a line, and installs
+# nothing.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 scripts=$(dirname "$0")
@@ -20,7 +21,8 @@ case $what in
 esac
 packages=(cmake g++ make zlib1g-dev libdivsufsort-dev g++-mingw-w64-i686-win32)
 if [ "$what" = tests ]; then
-  packages+=(googletest libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb locales fonts-arphic-uming imagemagick)
+  packages+=(googletest libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb locales fonts-arphic-uming imagemagick
+             clang libclang-rt-dev)
   if bash "$scripts/runs-32-bit.sh"; then
     packages+=(wine32:i386)
   fi

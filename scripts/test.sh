@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything, then runs the tests: the include check of the layer order, the check that
-# configuring a build says nothing meaningless, natively, the bundled example as the README
-# starts it, the 64-bit Windows build under Wine
-# (its unit tests, whole runs of the console tarnwel-cli.exe, then the windowed tarnwel.exe
-# worked through its window on a virtual display), and the 32-bit Windows build where a 32-bit
-# Windows program can run. Prints a summary with the counts of every step and a closing total;
-# exits non-zero when a build or any test fails.
+# configuring a build says nothing meaningless, natively, natively again in a sanitizer build
+# (build-asan/, built here), the bundled example as the README starts it, the 64-bit Windows
+# build under Wine (its unit tests, whole runs of the console tarnwel-cli.exe, then the windowed
+# tarnwel.exe worked through its window on a virtual display), and the 32-bit Windows build where
+# a 32-bit Windows program can run. Prints a summary with the counts of every step and a closing
+# total; exits non-zero when a build or any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
@@ -62,9 +62,21 @@ ctest_in() { # BUILD DIRECTORY
   return $status
 }
 
+# The native unit and end-to-end tests once more, built with the address and undefined-behaviour
+# sanitizers (the programs that the end-to-end tests start too); a finding fails its test. Built
+# with clang, whose bounds check also sees a pointer made outside its array, which GCC's misses.
+sanitized_tests() {
+  [ -f build-asan/CMakeCache.txt ] ||
+    cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DTARNWEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" ||
+    return 1
+  cmake --build build-asan -j2 --target tarnwel_tests tarnwel_e2e_tests && ctest_in build-asan
+}
+
 run_step "layer order" bash scripts/check-layers.sh
 run_step "configure output" bash scripts/check-configure.sh
 run_step native ctest_in build
+run_step "native with address and undefined-behaviour sanitizers" sanitized_tests
 run_step "bundled example" bash tests/check_demo.sh
 run_step "Windows 64-bit under Wine" ctest_in build-win64
 run_step "Windows 64-bit end to end under Wine" bash tests/windows/run_e2e.sh

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_text.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
 #include "shell/startup.h"
@@ -128,7 +129,7 @@ void SetControlText(Control Which, const std::string& Text)
     if (Which != Control::InfoBox)
         return;
     PrintHeldLine();
-    std::string Body = ConsoleLines(Text);
+    std::string Body = ConsoleLines(PlatformDescriptionForConsole(Text));
     std::fprintf(stderr, "%s\n", Body.c_str());
     std::fflush(stderr);
 }

@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 #include "tests/support/scratch.h"
+#include "tests/support/summer_time_zone.h"
+#include "tools/writer/dos_time.h"
 
 namespace {
 
@@ -452,6 +454,35 @@ TEST_F(WriteTimeTest, ValuesThatNameNoMomentLeaveTheTime)
         PlatformSetWriteTime(File, C.DosTime);
         PlatformClose(File);
         EXPECT_NEAR(WriteTimeOf(Dir + C.What), Before, 0.01);
+    }
+}
+
+// A stored local time is converted with the zone's rules for its own date, whatever the date of
+// the run: both halves of the year and both sides of each change land where they belong.
+TEST_F(WriteTimeTest, LocalTimesFollowTheRulesOfTheirOwnDate)
+{
+    ASSERT_TRUE(EnterSummerTimeZone()) << "start the tests with TZ=" << SummerTimeZone << ", as ctest does";
+    struct Case {
+        const char* What;
+        DosDateTime Local;
+        double Universal; // seconds since 1970 UTC
+    };
+    const Case Cases[] = {
+        {"winter", {2024, 1, 15, 12, 0, 0}, 1705316400},                     // 11:00 UTC
+        {"summer", {2024, 7, 15, 12, 0, 0}, 1721037600},                     // 10:00 UTC
+        {"last second of winter time", {2024, 3, 31, 1, 59, 58}, 1711846798}, // 00:59:58 UTC
+        {"first second of summer time", {2024, 3, 31, 3, 0, 0}, 1711846800},  // 01:00 UTC
+        {"last second of summer time", {2024, 10, 27, 1, 59, 58}, 1729987198}, // 23:59:58 UTC the day before
+        {"first hour of winter time", {2024, 10, 27, 3, 0, 0}, 1729994400},   // 02:00 UTC
+        {"summer of another year", {2015, 7, 15, 8, 30, 0}, 1436941800},      // 06:30 UTC
+        {"winter of another year", {1999, 12, 31, 23, 59, 58}, 946681198},    // 22:59:58 UTC
+        // An hour that the change skips or repeats is taken as summer time, as Windows takes it.
+        {"hour skipped in spring", {2024, 3, 31, 2, 30, 0}, 1711845000},      // 00:30 UTC
+        {"hour repeated in autumn", {2024, 10, 27, 2, 30, 0}, 1729989000},    // 00:30 UTC, its first time
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        EXPECT_NEAR(Stamp("stamped", PackDosTime(C.Local)), C.Universal, 0.01);
     }
 }
 

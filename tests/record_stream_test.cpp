@@ -40,6 +40,18 @@ protected:
         ReadPatchBlock();
     }
 
+    // The abort of reading the patch block and its first record; one with an empty text when
+    // both return.
+    PatchAbort OpenFailure(const PatchSpec& Layout)
+    {
+        try {
+            Open(Layout);
+        } catch (const PatchAbort& Abort) {
+            return Abort;
+        }
+        return NextFailure();
+    }
+
     // The abort of the next ReadFileRecord; one with an empty text when it returns.
     PatchAbort NextFailure()
     {
@@ -225,37 +237,62 @@ TEST_F(RecordStream, StreamEndingInsideARecord)
     EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged);
 }
 
-// Names that would leave the target or reach a device refuse the patch, wherever they stand.
+// Names that would leave the target or reach a device refuse the patch, wherever they stand:
+// as a record's name, a variant's name, an embedded file's name or the backup folder's name.
 TEST_F(RecordStream, NamesOutsideTheTargetAreRefused)
 {
     const char* Bad[] = {"..\\x", "a/../b", "\\abs", "/abs", "C:\\x", "c:x", "\\\\server\\share\\x", "a\\\\b", "a\\",
-                         ".",     "a\\.\\b", "CON",  "nul.txt", "Com1", "lpt9.log", "x:stream", "dot.", "blank ",
-                         "a\tb",  "q?",     "s*",   "p|q",  "l<",   "g>",   "\"q\"",   ""};
+                         "a\\.\\b", "CON",  "nul.txt", "Com1", "lpt9.log", "x:stream", "dot.", "blank ",
+                         "a\tb",  "q?",     "s*",   "p|q",  "l<",   "g>",   "\"q\"",
+                         "COM0", "lpt0.txt", "COM\xB9", "lpt\xB2.log", "Com\xB3", "LPT\xB9.x.y", "CONIN$", "conout$.txt",
+                         "con .txt", "dir\\Aux", "bin\\conin$\\f", "cr\rx", "del\x7F"};
     for (const char* Name : Bad) {
-        for (int Where = 0; Where < 3; Where++) {
+        for (int Where = 0; Where < 4; Where++) {
             PatchSpec Layout;
             if (Where == 0)
                 Layout.Records = {Patched(Name)};
             else if (Where == 1)
                 Layout.Records = {Patched("ok", {Variant(Name, 0)})};
-            else
+            else if (Where == 2)
                 Layout.Records = {Embedded(Name)};
+            else
+                Layout.BackupDirName = Name;
+            EXPECT_EQ(OpenFailure(Layout).Message, Msg::PatchDamaged) << "'" << Name << "' at " << Where;
+        }
+    }
+    // Nothing and "." are no file names; an empty variant name means the record's own.
+    for (const char* Name : {"", "."}) {
+        for (int Where : {0, 1, 2}) {
             if (Where == 1 && !*Name)
-                continue; // an empty variant name means the record's own
-            Open(Layout);
-            EXPECT_EQ(NextFailure().Message, Msg::PatchDamaged) << "'" << Name << "' at " << Where;
+                continue;
+            PatchSpec Layout;
+            Layout.Records = {Where == 0 ? Patched(Name) : Where == 1 ? Patched("ok", {Variant(Name, 0)}) : Embedded(Name)};
+            EXPECT_EQ(OpenFailure(Layout).Message, Msg::PatchDamaged) << "'" << Name << "' at " << Where;
         }
     }
 }
 
 TEST_F(RecordStream, OrdinaryNamesAreAccepted)
 {
-    for (const char* Name : {"a", "dir\\sub\\file.dll", "dir/sub/x", "CONFIG.SYS", "com10", "..a", "a..b", ".hidden"}) {
+    for (const char* Name : {"a", "dir\\sub\\file.dll", "dir/sub/x", "CONFIG.SYS", "com10", "..a", "a..b", ".hidden",
+                             "COM\xB4", "lpt\xB1", "CONIN", "conout$x.txt", "nul_", "xcon", "Con$"}) {
         PatchSpec Layout;
+        Layout.BackupDirName = Name;
         Layout.Records = {Patched(Name, {Variant(Name, 0)}), Embedded(Name)};
+        EXPECT_EQ(OpenFailure(Layout).Text, "") << Name;
+        EXPECT_EQ(NextFailure().Text, "") << Name;
+    }
+}
+
+// The target itself as the backup folder is no escape; a run that would move a file into it
+// refuses that move.
+TEST_F(RecordStream, BackupFolderMayNameTheTarget)
+{
+    for (const char* Name : {"", "."}) {
+        PatchSpec Layout;
+        Layout.BackupDirName = Name;
         Open(Layout);
-        EXPECT_EQ(NextFailure().Text, "") << Name;
-        EXPECT_EQ(NextFailure().Text, "") << Name;
+        EXPECT_EQ(State.BackupDirName, Name);
     }
 }
 

@@ -37,6 +37,33 @@ static bool DecodeDosTime(uint32_t DosTime, std::tm& Local)
     return true;
 }
 
+// Whether mktime took Local as it stands, in summer time (Summer) or not; it moves a local
+// time that does not exist under that reading.
+static bool TakenAsItStands(const std::tm& Local, const std::tm& Taken, int Summer)
+{
+    return Taken.tm_isdst == Summer && Taken.tm_mday == Local.tm_mday && Taken.tm_hour == Local.tm_hour &&
+           Taken.tm_min == Local.tm_min;
+}
+
+// The moment that a local time names under the zone's rules for its own date. The hour that the
+// change back to standard time repeats is taken as summer time, and the hour that the change to
+// summer time skips counts in summer time, both as Windows takes them: the same patch stamps
+// the same moments on both systems, whatever the C library would guess.
+static std::time_t MomentOf(const std::tm& Local)
+{
+    std::tm Summer = Local;
+    Summer.tm_isdst = 1;
+    std::time_t InSummer = std::mktime(&Summer);
+    if (TakenAsItStands(Local, Summer, 1))
+        return InSummer;
+    std::tm Standard = Local;
+    Standard.tm_isdst = 0;
+    std::time_t InStandard = std::mktime(&Standard);
+    if (TakenAsItStands(Local, Standard, 0))
+        return InStandard;
+    return InSummer;
+}
+
 // A value that cannot be converted, or a system that refuses, leaves the time as it was,
 // unreported: callers do not depend on the time stamp.
 void PlatformSetWriteTime(FileObject& File, uint32_t DosTime)
@@ -44,7 +71,7 @@ void PlatformSetWriteTime(FileObject& File, uint32_t DosTime)
     std::tm Local;
     if (!IsUsable(File) || !DecodeDosTime(DosTime, Local))
         return;
-    std::time_t Moment = std::mktime(&Local);
+    std::time_t Moment = MomentOf(Local);
     if (Moment == static_cast<std::time_t>(-1))
         return;
     struct timespec Times[2] = {};

@@ -331,14 +331,33 @@ TEST_F(PatchRun, RegistryValueReplacesOnlyWhereOldVersionsAreLooked)
     EXPECT_EQ(Read(Installed), (Tree{{"a.txt", V1}}));
 }
 
+// A file given as the target of a multi-file patch stands for its folder, whichever separator
+// names it; a search starts in that folder, and its question names the folder it found there.
 TEST_F(PatchRun, FileGivenAsTargetStandsForItsFolder)
 {
     WritePatch(MultiPatch({ChainRecord("a.txt", {Bytes(V1), Bytes(V2)})}), State.PatchPath);
-    Plant({{"a.txt", V1}, {"other.exe", "x"}}, Target);
-    State.TargetPath = Target + "\\other.exe";
-    ASSERT_EQ(Run(), "");
-    EXPECT_EQ(State.TargetPath, Target + "\\");
-    EXPECT_EQ(Read(Target)["a.txt"], V2);
+    for (const std::string Separator : {"\\", "/"}) {
+        SCOPED_TRACE(Separator);
+        Plant({{"a.txt", V1}, {"other.exe", "x"}}, Target);
+        State.TargetPath = Target + Separator + "other.exe";
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(State.TargetPath, Target + Separator);
+        EXPECT_EQ(Read(Target)["a.txt"], V2);
+
+        fs::remove_all(Target);
+        Plant({{"inner/a.txt", V1}, {"other.exe", "x"}}, Target);
+        ResetRecorder();
+        State.SearchMode = true;
+        Recorder.Answers = {true};
+        State.TargetPath = Target + Separator + "other.exe";
+        ASSERT_EQ(Run(), "");
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_NE(Recorder.Boxes[0].Text.find("\"" + Target + Separator + "inner\""), std::string::npos)
+            << Recorder.Boxes[0].Text;
+        EXPECT_EQ(Read(Target)["inner/a.txt"], V2);
+        State.SearchMode = false;
+        fs::remove_all(Target);
+    }
 }
 
 TEST_F(PatchRun, SearchAsksAndAppliesOrDeclines)

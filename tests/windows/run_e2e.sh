@@ -12,9 +12,10 @@ scratch=$root/build-win64/e2e-scratch
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$root/build-win64/wineprefix
 export WINEDEBUG=-all
-# A zone far from UTC and without summer time: a stamp written as UTC instead of local time is
-# eight hours off, and converting a local time never depends on the season it is done in.
-export TZ=Asia/Taipei
+# A zone with summer time: a stamp written as UTC instead of local time is one or two hours off,
+# and one converted with the offset of the day of the run instead of its own date is an hour off
+# for half of the year. The new release holds stamps from both halves.
+export TZ=Europe/Berlin
 # The registry key the registry patch names; removed again whatever happens.
 reg_key='Software\TarnwelEndToEnd\App'
 
@@ -100,22 +101,28 @@ seq 1 800 | sed 's/^/core /; 2,10d; 700s/$/ changed/' >"$new/lib/sub/core.dll"
 printf 'read me: the same in both releases\r\n' | tee "$old/data/readme.txt" >"$new/data/readme.txt"
 printf 'a document new in 2.0\r\n' >"$new/docs/new.txt"
 seq 1 700 | tr '\n' '\0' >"$new/plugins/extra.bin"
-# Odd seconds, so that the rounding to the DOS format shows.
-stamp=1709640451 # 2024-03-05 20:07:31 in Taipei
+# Odd seconds, so that the rounding to the DOS format shows; winter and summer times, two of them
+# beside the changes of 2024 (31 March and 27 October).
 for f in app.exe data/config.ini data/readme.txt lib/sub/core.dll; do
-  touch -d "@$((stamp - 86400 * 90))" "$old/$f"
+  touch -d "@1701435601" "$old/$f" # 2023-12-01 14:00:01
 done
-for f in app.exe data/config.ini lib/sub/core.dll docs/new.txt plugins/extra.bin; do
-  stamp=$((stamp + 3600 + 7))
-  touch -d "@$stamp" "$new/$f"
+stamps=( # FILE:SECONDS SINCE 1970 UTC
+  "app.exe:1705322251"           # 2024-01-15 13:37:31, winter time
+  "data/config.ini:1721043451"   # 2024-07-15 13:37:31, summer time
+  "lib/sub/core.dll:1711846797"  # 2024-03-31 01:59:57, the last seconds of winter time
+  "docs/new.txt:1711846801"      # 2024-03-31 03:00:01, the first of summer time
+  "plugins/extra.bin:1729987197" # 2024-10-27 01:59:57, the last of summer time
+)
+for row in "${stamps[@]}"; do
+  touch -d "@${row#*:}" "$new/${row%%:*}"
 done
 touch -d "@$(stat -c %Y "$old/data/readme.txt")" "$new/data/readme.txt"
 rebuilt=(app.exe data/config.ini lib/sub/core.dll)
 embedded=(docs/new.txt plugins/extra.bin)
 
-build() { # OUTPUT [OPTIONS...]: a patch from release 1.0 to 2.0
+build() { # OUTPUT [OPTIONS...]: a patch from release 1.0 to 2.0, described as $description
   local output=$1; shift
-  "$builder" create --quiet --description "Tarnwel end-to-end update" "$@" -o "$output" "$old" "$new" \
+  "$builder" create --quiet --description "${description:-Tarnwel end-to-end update}" "$@" -o "$output" "$old" "$new" \
     2>>"$scratch/builder.log" && return
   echo "tarnwel-build create $* failed:"; cat "$scratch/builder.log"
   exit 1
@@ -124,6 +131,7 @@ patch=$scratch/update.pat
 build "$patch" --backup-dir "old files"
 build "$scratch/registry.pat" --registry "$reg_key" InstallDir
 build "$scratch/update.exe" --exe "$exe"
+description="Straße, 5 €" build "$scratch/described.pat"
 
 # Damaged copies of the patch: a patch counts as a whole, so none of them may touch anything.
 cp "$patch" "$scratch/no-magic.pat"
@@ -181,6 +189,14 @@ Writing embedded file "plugins\\extra.bin".
 Ok, patch applied successfully.
 EOF
 check "after the second run the tree is still release 2.0" same_tree "$target" "$new" --exclude="old files"
+
+# The description's Windows-1252 characters reach a Big5 console in Big5; "ß", which Big5 lacks,
+# as "?".
+described=$scratch/described
+cp -a "$old" "$described"
+LC_ALL=zh_TW.UTF-8 run "" "$exe" "$(winpath "$scratch/described.pat")" "$(winpath "$described")"
+check "a Big5 console: exit code 0" exit_is 0
+check "a Big5 console: the description in Big5" contains "$err" "Stra?e, 5 €"
 
 # --- 2. The registry names where the old versions are; the new files go to the given target.
 echo "== registry value set with reg add"

@@ -19,7 +19,7 @@ bool CheckBackupName(const std::string& Name, std::string& Error)
 {
     if (!FitsStoredString(Name, "the backup directory name", Error))
         return false;
-    if (Name.empty() || !IsAcceptableBackupName(Name) || !IsAcceptableName(Name)) {
+    if (!IsAcceptableName(Name)) {
         Error = "the backup directory name \"" + Name +
                 "\" is not a folder name below the target that Windows accepts; choose a plain folder name";
         return false;
