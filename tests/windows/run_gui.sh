@@ -2,8 +2,9 @@
 # Runs the windowed 64-bit applier under Wine on a virtual display and works its window from
 # outside with tarnwel_gui_driver, as a user would: its layout, the startup run with its search
 # question, a run error and a second run, the busy window, the accelerators, the links, the file
-# dialog, and the boxes of a bad patch and of a missing one. Leaves a screenshot of the window
-# after a run in build-win64/gui-scratch/window.png. Prints one line per check and exits non-zero when any fails.
+# dialog, and the boxes of a bad patch and of a missing one. Leaves screenshots of the window
+# after a run (build-win64/gui-scratch/window.png) and after a run error (window-error.png).
+# Prints one line per check and exits non-zero when any fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$root/build-win64/tarnwel.exe
@@ -56,6 +57,12 @@ start() {
 finish() {
   wait "$program_pid"
   code=$?
+}
+# screenshot FILE: the main window as the display shows it now.
+screenshot() {
+  drive window screen-rect || return 1
+  read -r left top width height <"$said"
+  import -window root -crop "${width}x${height}+${left}+${top}" +repage "$scratch/$1" 2>/dev/null && [ -s "$scratch/$1" ]
 }
 
 # drive STEP...: runs the driver; $said holds what it printed, in UTF-8.
@@ -154,10 +161,7 @@ child 3 class=Edit x=$((label + 25)) y=160 w=$((475 - label)) h=25 style=5800000
 child 4 class=Edit x=10 y=25 w=575 h=125 style=50200804 exstyle=00000200 text=${description//$'\n'/\\r\\r\\n}
 child 5 class=ListBox x=9 y=215 w=575 h=109 style=50204000 exstyle=00000200 text=
 EOF
-check "the window's place on the screen" drive window screen-rect
-read -r left top width height <"$said"
-import -window root -crop "${width}x${height}+${left}+${top}" +repage "$scratch/window.png" 2>/dev/null
-check "a screenshot of the window" [ -s "$scratch/window.png" ]
+check "a screenshot of the window" screenshot window.png
 check "the exit button ends the program" drive click 0 wait-gone
 finish
 check "exit code 0" exit_is 0
@@ -178,6 +182,7 @@ $(checking "  目前的資料夾   ")
 $declined_lines
 $all_usable
 EOF
+check "a screenshot of the window after the run error" screenshot window-error.png
 # Posted messages run in order: when the file dialog opens, Alt+E and Alt+A have been handled.
 check "Alt+E and Alt+A with an empty edit do nothing, Alt+B opens the dialog" \
   drive set-edit "" syschar E syschar a syschar b boxes
