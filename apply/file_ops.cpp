@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "container/abort.h"
+#include "container/name_rules.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
@@ -18,7 +19,7 @@ void MakeDirectories(const std::string& Path)
 {
     std::string Prefix;
     for (char C : Path) {
-        if (C == '\\' || C == '/') {
+        if (IsPathSeparator(C)) {
             PlatformMakeDirectory(Prefix);
             Prefix += '\\';
         } else {

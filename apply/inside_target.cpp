@@ -3,20 +3,16 @@
 // leads elsewhere would take the run's new files, backups and folders with it.
 #include "apply/inside_target.h"
 
+#include "container/name_rules.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
-
-static bool IsSeparator(char C)
-{
-    return C == '\\' || C == '/';
-}
 
 // Real lies in RealBase or is RealBase itself; both as the system names them.
 static bool Within(const std::string& Real, const std::string& RealBase)
 {
     if (RealBase.empty() || Real.compare(0, RealBase.size(), RealBase) != 0)
         return false;
-    return Real.size() == RealBase.size() || IsSeparator(RealBase.back()) || IsSeparator(Real[RealBase.size()]);
+    return Real.size() == RealBase.size() || IsPathSeparator(RealBase.back()) || IsPathSeparator(Real[RealBase.size()]);
 }
 
 // Only links are followed, and only as far as the folders exist: the run makes the rest itself.
@@ -25,7 +21,7 @@ bool StaysInsideTarget(const std::string& Base, const std::string& Name)
     std::string Folder = Base;
     std::string Part;
     for (char C : Name) {
-        if (!IsSeparator(C)) {
+        if (!IsPathSeparator(C)) {
             Part += C;
             continue;
         }

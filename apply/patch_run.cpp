@@ -5,6 +5,7 @@
 
 #include "apply/record_pass.h"
 #include "container/abort.h"
+#include "container/name_rules.h"
 #include "container/patch_block.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
@@ -24,12 +25,6 @@ static void ApplyRegistryValue()
         return;
     std::string Value((const char*)State.DescriptionBuffer, (size_t)Length);
     State.TargetPath = Value.substr(0, Value.find('\0'));
-}
-
-// Either separator ends a folder's name: Windows takes both, and the POSIX build's paths use "/".
-static bool IsSeparator(char C)
-{
-    return C == '\\' || C == '/';
 }
 
 // A file given as the target of a multi-file patch stands for the folder it is in.
@@ -85,7 +80,7 @@ static void Search()
         return;
     std::string Saved = State.TargetPath;
     std::string Start = State.TargetPath.empty() ? "." : State.TargetPath;
-    if (!IsSeparator(Start.back()))
+    if (!IsPathSeparator(Start.back()))
         Start += '\\';
     if (!SearchTarget(Start, 0)) {
         State.TargetPath = Saved;

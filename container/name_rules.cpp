@@ -9,7 +9,7 @@ static std::vector<std::string> SplitParts(const std::string& Name)
 {
     std::vector<std::string> Parts(1);
     for (char C : Name) {
-        if (C == '\\' || C == '/')
+        if (IsPathSeparator(C))
             Parts.emplace_back();
         else
             Parts.back() += C;

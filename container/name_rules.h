@@ -3,6 +3,12 @@
 
 #include <string>
 
+// Either separator divides a path: Windows takes both, and the POSIX build's own paths use "/".
+inline bool IsPathSeparator(char C)
+{
+    return C == '\\' || C == '/';
+}
+
 // True for a relative name of plain parts that stays under the target and names an ordinary
 // file on every platform.
 bool IsAcceptableName(const std::string& Name);

@@ -1,13 +1,14 @@
 // The temporary directory and the names of temporary files in it.
 #include "container/patch_block.h"
 
+#include "container/name_rules.h"
 #include "core/applier_state.h"
 #include "platform/platform.h"
 #include "texts/message_catalogue.h"
 
 static bool EndsWithSeparator(const std::string& Path)
 {
-    return !Path.empty() && (Path.back() == '\\' || Path.back() == '/');
+    return !Path.empty() && IsPathSeparator(Path.back());
 }
 
 void InitTempDir()
